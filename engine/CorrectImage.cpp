@@ -14,7 +14,7 @@ namespace {
 struct TPreparedCorrection {
     TToneTable Blue, Green, Red;
     uint8_t Scale[256][256];   // [brightness][channel value]
-    uint8_t Damping[256][256]; // [largest other channel][damped channel value]
+    uint8_t Damping[256][256]; // [largest other channel][damped channel value], tone table included
 };
 
 void ChainToneTables(const TToneTableList* list, TPreparedCorrection& prepared) {
@@ -40,38 +40,44 @@ void BuildScaleTable(const TFloatTable& factors, TPreparedCorrection& prepared) 
             prepared.Scale[k][v] = uint8_t(std::min<int64_t>(255, Round((long double)v * factors[k])));
 }
 
-void BuildDampingTable(const TFloatTable& curve, TPreparedCorrection& prepared) {
+// Damping comes before the tone tables, so the damped channel's table is
+// folded into the damping table: one look-up gives both steps.
+void BuildDampingTable(const TFloatTable& curve, const TToneTable& tone, TPreparedCorrection& prepared) {
     for (int m = 0; m < 256; ++m)
         for (int v = 0; v < 256; ++v)
-            prepared.Damping[m][v] = ClampToByte(Round((long double)curve[m] * v));
+            prepared.Damping[m][v] = tone[ClampToByte(Round((long double)curve[m] * v))];
 }
 
-// Byte offset of the damped channel within a pixel (B, G, R), and of the
-// other two.
-struct TDampedChannels {
-    int Damped, OtherA, OtherB;
-};
-
-template <bool UseMask, bool UseDamping, bool UseBrightness>
+// The kernel for one combination of options, so that the inner loop carries
+// no tests of its own. Damped is the byte offset of the damped channel within
+// a pixel (B 0, G 1, R 2), or -1 for no damping; its table already includes
+// that channel's tone table.
+template <bool UseMask, int Damped, bool UseBrightness>
 void CorrectRow(const uint8_t* source, uint8_t* target, int32_t width, const uint8_t* maskRow,
-                const TPreparedCorrection& prepared, TDampedChannels channels) {
+                const TPreparedCorrection& prepared) {
     for (int32_t x = 0; x < width; ++x, source += 3, target += 3) {
+        const uint8_t b0 = source[0], g0 = source[1], r0 = source[2];
         if constexpr (UseMask) {
             if (!(maskRow[x >> 3] & (0x80u >> (x & 7)))) {
-                target[0] = source[0];
-                target[1] = source[1];
-                target[2] = source[2];
+                target[0] = b0;
+                target[1] = g0;
+                target[2] = r0;
                 continue;
             }
         }
-        uint8_t pixel[3] = {source[0], source[1], source[2]};
-        if constexpr (UseDamping) {
-            const uint8_t largestOther = std::max(pixel[channels.OtherA], pixel[channels.OtherB]);
-            pixel[channels.Damped] = prepared.Damping[largestOther][pixel[channels.Damped]];
-        }
-        uint8_t b = prepared.Blue[pixel[0]];
-        uint8_t g = prepared.Green[pixel[1]];
-        uint8_t r = prepared.Red[pixel[2]];
+        uint8_t b, g, r;
+        if constexpr (Damped == 0)
+            b = prepared.Damping[std::max(g0, r0)][b0];
+        else
+            b = prepared.Blue[b0];
+        if constexpr (Damped == 1)
+            g = prepared.Damping[std::max(b0, r0)][g0];
+        else
+            g = prepared.Green[g0];
+        if constexpr (Damped == 2)
+            r = prepared.Damping[std::max(b0, g0)][r0];
+        else
+            r = prepared.Red[r0];
         if constexpr (UseBrightness) {
             const uint8_t* scale = prepared.Scale[std::max({b, g, r})];
             b = scale[b];
@@ -84,17 +90,25 @@ void CorrectRow(const uint8_t* source, uint8_t* target, int32_t width, const uin
     }
 }
 
-using TRowFunction = void (*)(const uint8_t*, uint8_t*, int32_t, const uint8_t*, const TPreparedCorrection&,
-                              TDampedChannels);
+using TRowFunction = void (*)(const uint8_t*, uint8_t*, int32_t, const uint8_t*, const TPreparedCorrection&);
 
-template <bool UseMask, bool UseDamping>
+template <bool UseMask, int Damped>
 TRowFunction PickBrightness(bool useBrightness) {
-    return useBrightness ? &CorrectRow<UseMask, UseDamping, true> : &CorrectRow<UseMask, UseDamping, false>;
+    return useBrightness ? &CorrectRow<UseMask, Damped, true> : &CorrectRow<UseMask, Damped, false>;
 }
 
 template <bool UseMask>
-TRowFunction PickDamping(bool useDamping, bool useBrightness) {
-    return useDamping ? PickBrightness<UseMask, true>(useBrightness) : PickBrightness<UseMask, false>(useBrightness);
+TRowFunction PickDamping(int damped, bool useBrightness) {
+    switch (damped) {
+    case 0:
+        return PickBrightness<UseMask, 0>(useBrightness);
+    case 1:
+        return PickBrightness<UseMask, 1>(useBrightness);
+    case 2:
+        return PickBrightness<UseMask, 2>(useBrightness);
+    default:
+        return PickBrightness<UseMask, -1>(useBrightness);
+    }
 }
 
 bool SameGeometry(const TDIBImage& a, const TDIBImage& b) {
@@ -118,22 +132,20 @@ bool CorrectImage(const TDIBImage& source, TDIBImage& target, const CorrectionPa
     // A channel number outside 1..3 names no channel, so nothing is damped.
     const bool useDamping = params.UseBackgroundDamping && params.DampedChannel >= DampedBlue &&
                             params.DampedChannel <= DampedRed;
-    TDampedChannels channels{0, 1, 2};
+    const int damped = useDamping ? params.DampedChannel - 1 : -1;
     if (useDamping) {
-        BuildDampingTable(params.DampingCurve, *prepared);
-        channels.Damped = params.DampedChannel - 1;
-        channels.OtherA = channels.Damped == 0 ? 1 : 0;
-        channels.OtherB = channels.Damped == 2 ? 1 : 2;
+        const TToneTable* tones[3] = {&prepared->Blue, &prepared->Green, &prepared->Red};
+        BuildDampingTable(params.DampingCurve, *tones[damped], *prepared);
     }
     const TMatrix* mask = params.Mask;
     const bool useMask = params.UseMask && mask && mask->HasRows() && int64_t(mask->Width) >= width &&
                          mask->Height >= height;
 
-    const TRowFunction correctRow = useMask ? PickDamping<true>(useDamping, params.UseBrightnessCurve)
-                                            : PickDamping<false>(useDamping, params.UseBrightnessCurve);
+    const TRowFunction correctRow = useMask ? PickDamping<true>(damped, params.UseBrightnessCurve)
+                                            : PickDamping<false>(damped, params.UseBrightnessCurve);
     for (int32_t y = 0; y < height; ++y) {
         correctRow(source.Row(y), target.Row(y), width, useMask ? mask->Rows[static_cast<std::size_t>(y)] : nullptr,
-                   *prepared, channels);
+                   *prepared);
         if (!ContinueAfter(progress, float(y + 1) / float(height)))
             return false;
     }

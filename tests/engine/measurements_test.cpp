@@ -56,17 +56,17 @@ TEST(Histograms, DominantClassAndClearing) {
 }
 
 TEST(FindExtremePixel, SumsDecideAndTheFirstMetWins) {
-    auto image = FromRows({{ColorTriple(90, 90, 90), ColorTriple(255, 10, 10), ColorTriple(100, 100, 70)},
+    auto image = FromRows({{ColorTriple(90, 90, 90), ColorTriple(255, 10, 10), ColorTriple(100, 100, 75)},
                            {ColorTriple(0, 5, 5), ColorTriple(3, 3, 4), ColorTriple(100, 70, 100)}});
     struct {
         uint8_t kind;
         bool exclude;
         TColorTriple expected;
     } cases[] = {
-        {1, false, ColorTriple(3, 3, 4)},
+        {1, false, ColorTriple(0, 5, 5)}, // sum 10 ties with (3,3,4), met first
         {1, true, ColorTriple(3, 3, 4)},
-        {2, false, ColorTriple(255, 10, 10)}, // sum 275 ties with (100,100,70): row 0 comes first
-        {2, true, ColorTriple(100, 100, 70)},
+        {2, false, ColorTriple(255, 10, 10)}, // sum 275 ties with (100,100,75), met first
+        {2, true, ColorTriple(100, 100, 75)},
     };
     for (const auto& c : cases) {
         TColorTriple color;

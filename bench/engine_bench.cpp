@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The engine's kernels on a 24-megapixel picture, each reported as its median
+// time and as a ratio to a plain copy of the same pixel block measured in the
+// same run.
+
+#include "engine/CorrectImage.h"
+#include "engine/Geometry.h"
+#include "engine/LayerKernels.h"
+#include "engine/Measurements.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t BenchWidth = 6000;
+constexpr int32_t BenchHeight = 4000;
+
+std::unique_ptr<TDIBImage> MakeImage(int32_t width, int32_t height) {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    auto image = std::make_unique<TDIBImage>();
+    if (!image->Allocate(h))
+        std::abort();
+    std::memset(image->Bits, 0, image->ImageSize());
+    return image;
+}
+
+// A smooth, photo-like picture: broad colour gradients with fine texture, so
+// that table look-ups and box tests see realistic, not random, neighbours.
+const TDIBImage& Picture() {
+    static const std::unique_ptr<TDIBImage> picture = [] {
+        auto image = MakeImage(BenchWidth, BenchHeight);
+        uint32_t noise = 12345;
+        for (int32_t y = 0; y < BenchHeight; ++y) {
+            uint8_t* p = image->Row(y);
+            for (int32_t x = 0; x < BenchWidth; ++x, p += 3) {
+                noise = noise * 1664525u + 1013904223u;
+                const int grain = int(noise >> 28) - 8;
+                const double u = double(x) / BenchWidth, v = double(y) / BenchHeight;
+                p[0] = ClampToByte(int64_t(110 + 90 * std::sin(6.0 * u + 1.0) * std::cos(4.0 * v)) + grain);
+                p[1] = ClampToByte(int64_t(120 + 100 * std::sin(3.0 * v + 2.0 * u)) + grain);
+                p[2] = ClampToByte(int64_t(130 + 110 * std::cos(5.0 * u - 3.0 * v)) + grain);
+            }
+        }
+        return image;
+    }();
+    return *picture;
+}
+
+void Baseline(benchmark::State& state) {
+    const TDIBImage& source = Picture();
+    auto target = MakeImage(BenchWidth, BenchHeight);
+    for (auto _ : state) {
+        std::memcpy(target->Bits, source.Bits, source.ImageSize());
+        benchmark::ClobberMemory();
+    }
+}
+
+void FillToneTables(TToneTableList& tables) {
+    auto stretch = std::make_unique<TToneTableBlock>();
+    BuildLinearTable(stretch->Blue, 12, 0, 240, 255);
+    BuildLinearTable(stretch->Green, 8, 0, 250, 255);
+    BuildLinearTable(stretch->Red, 20, 0, 235, 255);
+    auto balance = std::make_unique<TToneTableBlock>();
+    BuildLinearTable(balance->Blue, 0, 0, 255, 240);
+    BuildLinearTable(balance->Green, 0, 0, 255, 255);
+    BuildCurveTable({0, 0}, {120, 140}, {255, 255}, balance->Red);
+    tables.Add(std::move(stretch));
+    tables.Add(std::move(balance));
+}
+
+void CorrectTwoTables(benchmark::State& state) {
+    const TDIBImage& source = Picture();
+    auto target = MakeImage(BenchWidth, BenchHeight);
+    TToneTableList tables;
+    FillToneTables(tables);
+    CorrectionParams params;
+    params.ToneTables = &tables;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CorrectImage(source, *target, params, nullptr));
+}
+
+void CorrectWithCurveAndDamping(benchmark::State& state) {
+    const TDIBImage& source = Picture();
+    auto target = MakeImage(BenchWidth, BenchHeight);
+    TToneTableList tables;
+    FillToneTables(tables);
+    CorrectionParams params;
+    params.ToneTables = &tables;
+    params.UseBrightnessCurve = true;
+    BuildGammaFactors(params.BrightnessFactors, 1.3f);
+    params.UseBackgroundDamping = true;
+    params.DampedChannel = DampedBlue;
+    BuildGammaRamp(100, params.DampingCurve, 0.8f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CorrectImage(source, *target, params, nullptr));
+}
+
+std::vector<TLayerRange> TenBoxes() {
+    const TDIBImage& picture = Picture();
+    std::vector<TLayerRange> boxes;
+    for (int i = 0; i < 10; ++i) {
+        const int32_t x = 300 + i * 530, y = 200 + i * 350;
+        const TRect sample{x, y, x + 40, y + 40};
+        TLayerStats stats;
+        MeasureLayerRanges(picture, &sample, stats);
+        boxes.push_back(LayerRangeFromStats(stats, 5));
+    }
+    return boxes;
+}
+
+void SelectTenBoxes(benchmark::State& state) {
+    const TDIBImage& source = Picture();
+    const std::vector<TLayerRange> boxes = TenBoxes();
+    TMatrix mask;
+    if (!mask.SetSize(BenchWidth, BenchHeight))
+        std::abort();
+    for (auto _ : state) {
+        state.PauseTiming();
+        mask.SetRect(nullptr, true);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(SelectLayer(source, boxes, mask, nullptr, nullptr));
+    }
+}
+
+void ReplaceLayerColor(benchmark::State& state) {
+    const TDIBImage& source = Picture();
+    auto target = MakeImage(BenchWidth, BenchHeight);
+    TMatrix mask;
+    if (!mask.SetSize(BenchWidth, BenchHeight))
+        std::abort();
+    mask.SetRect(nullptr, true);
+    if (!SelectLayer(source, TenBoxes(), mask, nullptr, nullptr))
+        std::abort();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProcessLayerColor(source, *target, mask, 2, ColorTriple(200, 60, 30), nullptr));
+}
+
+void GrayLuminance(benchmark::State& state) {
+    const TDIBImage& source = Picture();
+    auto target = MakeImage(BenchWidth, BenchHeight);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GrayByLuminance(source, *target, nullptr, nullptr));
+}
+
+void Rotate(benchmark::State& state) {
+    const TDIBImage& source = Picture();
+    const auto mode = static_cast<uint8_t>(state.range(0));
+    for (auto _ : state) {
+        std::unique_ptr<TDIBImage> rotated;
+        benchmark::DoNotOptimize(RotateImage(source, rotated, mode, nullptr));
+    }
+}
+
+void Resize(benchmark::State& state) {
+    const TDIBImage& source = Picture();
+    const int32_t percent = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        std::unique_ptr<TDIBImage> resized;
+        benchmark::DoNotOptimize(
+            ResizeImage(source, BenchWidth * percent / 100, BenchHeight * percent / 100, nullptr, resized));
+    }
+}
+
+void ExtremeColors(benchmark::State& state) {
+    const TDIBImage& source = Picture();
+    TMatrix noMask;
+    for (auto _ : state) {
+        TColorTriple white, black;
+        FindExtremeColors(source, nullptr, noMask, 100, 100, true, true, white, black);
+        benchmark::DoNotOptimize(white);
+        benchmark::DoNotOptimize(black);
+    }
+}
+
+// Collects each benchmark's median so that the ratios can be printed after
+// the ordinary report.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                Medians[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                    run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> Medians;
+};
+
+} // namespace
+
+BENCHMARK(Baseline)->Name("memcpy");
+BENCHMARK(CorrectTwoTables)->Name("CorrectImage two tables");
+BENCHMARK(CorrectWithCurveAndDamping)->Name("CorrectImage two tables, curve, damping");
+BENCHMARK(SelectTenBoxes)->Name("SelectLayer 10 boxes");
+BENCHMARK(ReplaceLayerColor)->Name("ProcessLayerColor mode 2");
+BENCHMARK(GrayLuminance)->Name("GrayByLuminance");
+BENCHMARK(Rotate)->Name("RotateImage mode")->Arg(0)->Arg(2);
+BENCHMARK(Resize)->Name("ResizeImage percent")->Arg(50)->Arg(200);
+BENCHMARK(ExtremeColors)->Name("FindExtremeColors 100/100");
+
+int main(int argc, char** argv) {
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=7";
+    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+    std::string unit = "--benchmark_time_unit=ms";
+    arguments.insert(arguments.begin() + 1, {repetitions.data(), aggregatesOnly.data(), unit.data()});
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    Picture();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto baseline = reporter.Medians.find("memcpy");
+    if (baseline == reporter.Medians.end() || baseline->second <= 0)
+        return 0;
+    std::printf("\n%-45s %12s %10s\n", "kernel (6000 x 4000, 24 bits)", "median ms", "x memcpy");
+    for (const auto& [name, time] : reporter.Medians)
+        std::printf("%-45s %12.2f %10.2f\n", name.c_str(), time, time / baseline->second);
+    return 0;
+}
