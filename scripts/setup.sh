@@ -8,6 +8,7 @@ HUEBROOK_PACKAGES=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
 )
 
 huebrook_install_packages() {

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "lang/MessageBoxes.h"
+
+#include "lang/LanguageUnit.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+TMessageBoxHandler* installedHandler = nullptr;
+
+QMessageBox::Icon IconOf(TMessageBoxKind kind) {
+    switch (kind) {
+    case TMessageBoxKind::Error:
+        return QMessageBox::Critical;
+    case TMessageBoxKind::Info:
+        return QMessageBox::Information;
+    case TMessageBoxKind::Warning:
+        return QMessageBox::Warning;
+    case TMessageBoxKind::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+bool ShowBox(TMessageBoxKind kind, const QString& text) {
+    const QString caption = MessageBoxCaption(kind);
+    if (installedHandler != nullptr)
+        return installedHandler->Answer(kind, caption, text);
+    // Without a widget application there is no screen to show a box on.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return false;
+
+    QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    if (kind == TMessageBoxKind::Question) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+TMessageBoxHandler* SetMessageBoxHandler(TMessageBoxHandler* handler) {
+    TMessageBoxHandler* previous = installedHandler;
+    installedHandler = handler;
+    return previous;
+}
+
+QString MessageBoxCaption(TMessageBoxKind kind) {
+    int position = 0;
+    switch (kind) {
+    case TMessageBoxKind::Error:
+        position = 35;
+        break;
+    case TMessageBoxKind::Info:
+        position = 36;
+        break;
+    case TMessageBoxKind::Warning:
+        position = 37;
+        break;
+    case TMessageBoxKind::Question:
+        return QString::fromUtf8(ProductName);
+    }
+    const QString caption = Language().GetSectionText(QStringLiteral("Common"), position);
+    // The start-up error is shown before any table exists; a box without a
+    // title would not say whose it is.
+    return caption.isEmpty() ? QString::fromUtf8(ProductName) : caption;
+}
+
+void ShowErrorBox(const QString& text) {
+    ShowBox(TMessageBoxKind::Error, text);
+}
+
+void ShowInfoBox(const QString& text) {
+    ShowBox(TMessageBoxKind::Info, text);
+}
+
+void ShowWarningBox(const QString& text) {
+    ShowBox(TMessageBoxKind::Warning, text);
+}
+
+bool AskYesNo(const QString& text) {
+    return ShowBox(TMessageBoxKind::Question, text);
+}
