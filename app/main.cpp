@@ -1,7 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <cstdio>
+#include "lang/LanguageUnit.h"
+#include "mainwin/MDIParent.h"
 
-int main() {
-    std::puts("Huebrook: the colour engine is built; the main window is not part of this build yet.");
-    return 0;
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("%1 %2").arg(QLatin1String(ProductName), QLatin1String(ProductVersion)));
+    QApplication::setOrganizationName(QStringLiteral("Quillfen Studio"));
+
+    TfrmMDIParent mainWindow;
+    if (!mainWindow.Initialise())
+        return 1;
+    mainWindow.show();
+    return application.exec();
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class QMdiArea;
 class QObject;
 
 class TImageWindowHost {
@@ -30,4 +31,6 @@ public:
     virtual void NotifyRecorder(int message) = 0;
     // The area new image windows must fit into (the MDI client area).
     virtual QSize ClientAreaSize() const = 0;
+    // The MDI area image windows join when they are created.
+    virtual QMdiArea* MdiArea() = 0;
 };

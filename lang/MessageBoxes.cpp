@@ -87,3 +87,24 @@ void ShowWarningBox(const QString& text) {
 bool AskYesNo(const QString& text) {
     return ShowBox(TMessageBoxKind::Question, text);
 }
+
+TYesNoCancel AskYesNoCancel(const QString& text) {
+    const QString caption = MessageBoxCaption(TMessageBoxKind::Question);
+    if (installedHandler != nullptr)
+        return installedHandler->AnswerYesNoCancel(caption, text);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return TYesNoCancel::Cancel;
+
+    QMessageBox box(QMessageBox::Question, caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return TYesNoCancel::Yes;
+    case QMessageBox::No:
+        return TYesNoCancel::No;
+    default:
+        return TYesNoCancel::Cancel;
+    }
+}

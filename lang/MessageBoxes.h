@@ -10,6 +10,8 @@
 
 enum class TMessageBoxKind { Error, Info, Warning, Question };
 
+enum class TYesNoCancel { Yes, No, Cancel };
+
 // Stands in for the user: while one is installed, every box goes to it instead
 // of the screen, so that code which asks questions can run without anyone
 // there to answer.
@@ -18,6 +20,11 @@ public:
     virtual ~TMessageBoxHandler() = default;
     // The answer to a question: true for Yes. Ignored for the other kinds.
     virtual bool Answer(TMessageBoxKind kind, const QString& caption, const QString& text) = 0;
+    // The answer to a question that can also be cancelled. A handler that
+    // only knows Yes and No answers it as a plain question.
+    virtual TYesNoCancel AnswerYesNoCancel(const QString& caption, const QString& text) {
+        return Answer(TMessageBoxKind::Question, caption, text) ? TYesNoCancel::Yes : TYesNoCancel::No;
+    }
 };
 
 // Installs handler (null shows boxes again) and returns the one it replaces.
@@ -44,3 +51,6 @@ void ShowInfoBox(const QString& text);
 void ShowWarningBox(const QString& text);
 // True when the user answers Yes; No, closing the box or Escape give false.
 [[nodiscard]] bool AskYesNo(const QString& text);
+// A question with Yes, No and Cancel, captioned like AskYesNo; closing the box
+// or Escape cancel, and so does a program without a screen to ask on.
+[[nodiscard]] TYesNoCancel AskYesNoCancel(const QString& text);

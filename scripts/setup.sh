@@ -9,6 +9,7 @@ HUEBROOK_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-svg-dev
 )
 
 huebrook_install_packages() {

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The document window: one image shown at a zoom with scroll bars, the
+// regions and areas the user marks on it, the crop rectangle, and the mouse
+// tools that draw them. Which tool acts is decided by the main window; the
+// window reads the main window's tool byte live through a reference.
+//
+// Zoom n > 0 is a magnification n:1, n < 0 a reduction 1:|n|; never 0 or -1.
+
+#include "engine/DIBImageUnit.h"
+#include "engine/Lists.h"
+#include "engine/Types.h"
+#include "imagewin/DrawTool.h"
+
+#include <QAbstractScrollArea>
+#include <QCursor>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QMenu;
+class TImageWindowHost;
+class TfrmMDIChild;
+
+// Tool modes: the main window's byte, set by its tool buttons.
+enum TToolMode : uint8_t {
+    ToolNone = 0,
+    ToolZoomIn = 1,
+    ToolZoomOut = 2,
+    ToolReferenceWhite = 3,
+    ToolReferenceBlack = 4,
+    ToolReferenceGray = 5,
+    ToolLayerArea = 6,
+    ToolTakeColor = 7,
+    ToolInternalArea = 8,
+    ToolExternalArea = 9,
+    ToolCutFragment = 10,
+    ToolEyedropper = 11,
+};
+
+// The scrolling picture: its viewport is the canvas the image, the marks and
+// the rubber band are painted on; everything it receives goes to its window.
+class TImageView final : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit TImageView(TfrmMDIChild& owner);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TfrmMDIChild& Owner;
+};
+
+class TfrmMDIChild final : public QMdiSubWindow {
+    Q_OBJECT
+
+public:
+    // Takes the image (an empty one when null), joins the host's MDI area,
+    // places itself at position (in the area's coordinates), fits the zoom to
+    // the host's client area, sizes itself to the picture and shows itself.
+    // The window deletes itself when it closes; until then the area owns it.
+    static TfrmMDIChild* Create(TImageWindowHost* host, uint8_t& toolMode, const QString& fileName,
+                                std::unique_ptr<TDIBImage> image, QPoint position);
+    ~TfrmMDIChild() override;
+
+    int Zoom = 1;
+    int ImageWidth = 0;
+    int ImageHeight = 0;
+    // The zoomed picture: W * n, or W div |n| when reduced.
+    int ViewWidth = 0;
+    int ViewHeight = 0;
+    QString FileName;
+    uint8_t& ToolMode;
+    // False after any change to the image. A new window starts unsaved; whoever
+    // loads it from a file, or saves it, sets it.
+    bool Saved = false;
+    TRefRegionList Regions;
+    TRefRegionList Areas;
+    TRectTool Tool;
+    bool Dragging = false;
+    bool OverRegionLabel = false;
+    bool OverAreaLabel = false;
+    // The crop rectangle in image coordinates; empty when none.
+    TRect Fragment;
+    // Window size minus the size of the picture area when no scroll bar shows.
+    int FrameWidth = 0;
+    int FrameHeight = 0;
+    // The identity the main window gives the window.
+    int WindowId = 0;
+
+    TDIBImage& Image() const { return *ImagePtr; }
+    TImageView* View() const { return ViewArea; }
+    QWidget* Canvas() const;
+    QMenu* PopupMenu() const { return Popup; }
+
+    // Deletes all regions and areas and the crop rectangle, shows the new
+    // image at 1:1 and sizes the window to it. A null image is refused.
+    void ReplaceImage(std::unique_ptr<TDIBImage> image, const QString& fileName);
+    // The image was changed in place: unsaved, and painted anew.
+    void Changed();
+
+    void SetZoom(int n);
+    void ZoomInStep();
+    void ZoomOutStep();
+    void ZoomToRect(const TRect& rect);
+    void CenterOn(TPoint imagePoint);
+    // Zooms out step by step until the rectangle fits, then centres it.
+    void ShowRect(const TRect& rect);
+    // Window size = picture + frame, limited by the host's client area.
+    void AdjustWindowSize();
+    // The largest zoom at which the whole picture fits the window as it is.
+    void ZoomToFitWindow();
+    void Zoom1to1() { SetZoom(1); }
+
+    void DeleteActiveRegion();
+    void DeleteAllRegions();
+    void DeleteActiveArea();
+    void DeleteAllAreas();
+    // Puts a copy of the image on the clipboard; failures are shown to the user.
+    bool CopyImage();
+
+    // The pointer of a tool mode over the picture (labels keep the arrow).
+    void SetToolCursor(uint8_t mode);
+
+    // Asks about saving an unsaved image; false keeps the window open.
+    bool CloseQuery();
+
+    // Window (canvas) to image coordinates and back.
+    int WindowToImageX(int x) const;
+    int WindowToImageY(int y) const;
+    int ImageToWindowX(int x) const;
+    int ImageToWindowY(int y) const;
+    int ScrollX() const;
+    int ScrollY() const;
+    // 3 pixels up to 1:1, 3 * n when magnified.
+    int ScrollIncrement() const { return Zoom > 1 ? 3 * Zoom : 3; }
+
+    // Paints the part region of the canvas; also what the canvas's paintEvent does.
+    void PaintView(QPainter& painter, const QRegion& region);
+    // Enables the popup items for the present state, as when it opens.
+    void UpdatePopupMenu();
+
+signals:
+    // The pixel under the pointer, in image coordinates.
+    void Pixel(int x, int y, int b, int g, int r);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class TImageView;
+
+    TfrmMDIChild(TImageWindowHost* host, uint8_t& toolMode);
+
+    void TakeImage(std::unique_ptr<TDIBImage> image);
+    void BuildPopupMenu();
+    void ComputeFrameSize();
+    void FitOnCreation();
+    void UpdateTitle();
+    void UpdateScrollBars();
+    void RunPopupCommand(void (TfrmMDIChild::*command)());
+    void ZoomFromMenu(int n);
+    void CopyImageFromMenu();
+
+    void ViewMousePress(QMouseEvent* event);
+    void ViewMouseMove(QMouseEvent* event);
+    void ViewMouseRelease(QMouseEvent* event);
+
+    // The part of the canvas the picture covers.
+    QRect VisiblePicture() const;
+    // The canvas rectangle of an image rectangle.
+    QRect WindowRect(const TRect& rect) const;
+    QRect LabelRect(const TRefRegionList& list, int index) const;
+    // The item whose label is at the canvas point, topmost first; null if none.
+    TRefRegion* LabelAt(const TRefRegionList& list, QPoint point) const;
+    void PaintOverlays(QPainter& painter);
+    void PaintLabel(QPainter& painter, const TRefRegionList& list, int index) const;
+    void ReportPixel(QPoint point);
+    void FinishDrag(const TRect& windowRect, bool ctrl);
+
+    TImageWindowHost* Host;
+    std::unique_ptr<TDIBImage> ImagePtr;
+    TImageView* ViewArea = nullptr;
+    QMenu* Popup = nullptr;
+    QMenu* ZoomInMenu = nullptr;
+    QMenu* ZoomOutMenu = nullptr;
+    QAction* mnDeleteRegion = nullptr;
+    QAction* mnDeleteAllRegions = nullptr;
+    QAction* mnDeleteArea = nullptr;
+    QAction* mnDeleteAllAreas = nullptr;
+    QCursor ModeCursor;
+    // The mode and canvas point of the drag in progress.
+    uint8_t DragMode = ToolNone;
+    QPoint DragStart;
+    // Reused between paints: converting into it needs no allocation.
+    QImage PaintBuffer;
+};

@@ -1,0 +1,942 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mainwin/MDIParent.h"
+
+#include "imagewin/MDIChild.h"
+#include "imagewin/PrivateMessages.h"
+#include "imagewin/ToolCursors.h"
+#include "lang/LanguageUnit.h"
+#include "lang/MessageBoxes.h"
+#include "lang/TextIds.h"
+#include "mainwin/About.h"
+#include "mainwin/Icons.h"
+#include "mainwin/IntEdit.h"
+#include "mainwin/Progress.h"
+#include "mainwin/RealEdit.h"
+#include "mainwin/RecentFiles.h"
+#include "mainwin/WorkingParameters.h"
+#include "platform/Clipboard.h"
+#include "platform/Help.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString T(const TTextId& id) { return Language().GetText(id); }
+
+// Help topics of the help menu and the operation list.
+constexpr int HelpTopicOperationList = 6;
+constexpr int HelpTopicFirstStep = 7;
+constexpr int HelpTopicNewDevelopments = 8;
+constexpr int HelpTopicDealers = 9;
+constexpr int HelpTopicOrdering = 10;
+constexpr int HelpTopicSupport = 13;
+
+constexpr int CascadeStep = 22;
+constexpr int CascadePositions = 8;
+constexpr int UntitledNumbers = 100;
+
+} // namespace
+
+TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMdiArea(this)) {
+    const TWindowPlacement none{};
+    ConfigSettings = DefaultConfigSettings(none);
+    LocalSettings = DefaultLocalSettings();
+    Gammas = BuiltInGammaList();
+    Mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(Mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        SetToolMode(ToolMode);
+        ScheduleCommandUpdate();
+    });
+    CreateMenus();
+    CreateToolBar();
+    CreateBottomPanel();
+    CreateStatusLine();
+    Progress = std::make_unique<TProgressForm>();
+    // The designed size, until a stored placement replaces it.
+    QSize size(1180, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
+}
+
+TfrmMDIParent::~TfrmMDIParent() {
+    qApp->removeEventFilter(this);
+}
+
+namespace {
+QString& ProgramDirectoryOverride() {
+    static QString directory;
+    return directory;
+}
+} // namespace
+
+QString TfrmMDIParent::ProgramDirectory() {
+    const QString& overridden = ProgramDirectoryOverride();
+    return overridden.isEmpty() ? QCoreApplication::applicationDirPath() : overridden;
+}
+
+void TfrmMDIParent::SetProgramDirectory(const QString& directory) { ProgramDirectoryOverride() = directory; }
+
+QString TfrmMDIParent::WritableProgramDirectory() {
+    const QString programDirectory = ProgramDirectory();
+    if (QFileInfo(programDirectory).isWritable())
+        return programDirectory;
+    const QString dataDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataDirectory);
+    return dataDirectory;
+}
+
+// ---------------------------------------------------------------- controls
+
+void TfrmMDIParent::CreateMenus() {
+    auto action = [this](QMenu* menu, auto handler) {
+        QAction* a = menu->addAction(QString());
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    auto plain = [](QMenu* menu) { return menu->addAction(QString()); };
+
+    mmnFile = menuBar()->addMenu(QString());
+    mnOpen = plain(mmnFile);
+    mnSaveAs = plain(mmnFile);
+    mmnFile->addSeparator();
+    mnAcquire = plain(mmnFile);
+    mnSelectSource = plain(mmnFile);
+    mmnFile->addSeparator();
+    mnClipboard = mmnFile->addMenu(QString());
+    mnCopyImage = plain(mnClipboard);
+    mnPasteImage = plain(mnClipboard);
+    mmnFile->addSeparator();
+    mnOpenPalette = plain(mmnFile);
+    mnSavePaletteAs = plain(mmnFile);
+    mmnFile->addSeparator();
+    mnPrintImage = plain(mmnFile);
+    mnPrintAllImages = plain(mmnFile);
+    mnSendTo = plain(mmnFile);
+    mnSeparatorRecentFiles = mmnFile->addSeparator();
+    for (int i = 0; i < MaxRecentFiles; ++i) {
+        mnRecentFile[i] = mmnFile->addAction(QString());
+        mnRecentFile[i]->setVisible(false);
+    }
+    mmnFile->addSeparator();
+    mnExit = action(mmnFile, &TfrmMDIParent::close);
+    mnExit->setShortcut(QKeySequence::Quit);
+
+    mmnImage = menuBar()->addMenu(QString());
+    mmnImageAction = mmnImage->menuAction();
+    mnImageResize = plain(mmnImage);
+    mnResolution = plain(mmnImage);
+    mnRotate = mmnImage->addMenu(QString());
+    mnRotate90 = mnRotate->addAction(QStringLiteral("90°"));
+    mnRotate180 = mnRotate->addAction(QStringLiteral("180°"));
+    mnRotate270 = mnRotate->addAction(QStringLiteral("270°"));
+    mnConvertToGray = plain(mmnImage);
+    mnPanorama = plain(mmnImage);
+
+    mmnOptions = menuBar()->addAction(QString());
+
+    mmnWindows = menuBar()->addMenu(QString());
+    mmnWindowsAction = mmnWindows->menuAction();
+    mnTile = action(mmnWindows, [this] { Mdi->tileSubWindows(); });
+    mnCascade = action(mmnWindows, [this] { Mdi->cascadeSubWindows(); });
+    mnCloseAll = action(mmnWindows, &TfrmMDIParent::mnCloseAllClick);
+    mnAdustWindowSize = action(mmnWindows, [this] {
+        if (TfrmMDIChild* child = ActiveImageWindow())
+            child->AdjustWindowSize();
+    });
+    mnZoomToFitWindow = action(mmnWindows, [this] {
+        if (TfrmMDIChild* child = ActiveImageWindow())
+            child->ZoomToFitWindow();
+    });
+    mmnWindows->addSeparator();
+    // The window list below the separator follows the open image windows.
+    connect(mmnWindows, &QMenu::aboutToShow, this, [this] {
+        const QList<QAction*> actions = mmnWindows->actions();
+        for (int i = actions.indexOf(mnZoomToFitWindow) + 2; i < actions.size(); ++i)
+            mmnWindows->removeAction(actions[i]);
+        int number = 1;
+        for (TfrmMDIChild* child : ImageWindows()) {
+            QAction* entry = mmnWindows->addAction(QStringLiteral("&%1 %2").arg(number++).arg(child->windowTitle()));
+            entry->setCheckable(true);
+            entry->setChecked(child == ActiveImageWindow());
+            connect(entry, &QAction::triggered, this, [this, child] { Mdi->setActiveSubWindow(child); });
+        }
+    });
+
+    mnExamples = menuBar()->addMenu(QString());
+    for (int i = 0; i < 15; ++i)
+        mnExample[i] = plain(mnExamples);
+    mnExamples->addSeparator();
+    mnShowPlayer = plain(mnExamples);
+    mnShowMaker = plain(mnExamples);
+    mnShowMaker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    mnShowMaker->setVisible(false);
+    addAction(mnShowMaker); // its shortcut works although the item is hidden
+    mnTranslateExample = plain(mnExamples);
+
+    mnHelp = menuBar()->addMenu(QString());
+    mnYourfirststep = action(mnHelp, [this] { mnHelpTopicClick(HelpTopicFirstStep); });
+    mnContents = action(mnHelp, [] { (void)platform::ShowHelpContents(); });
+    mnContents->setShortcut(QKeySequence::HelpContents);
+    mnNewDevelopments = action(mnHelp, [this] { mnHelpTopicClick(HelpTopicNewDevelopments); });
+    mnOurDealers = action(mnHelp, [this] { mnHelpTopicClick(HelpTopicDealers); });
+    mnOurDealers->setVisible(false);
+    mnOrderingInformation = action(mnHelp, [this] { mnHelpTopicClick(HelpTopicOrdering); });
+    mnTechnicalSupport = action(mnHelp, [this] { mnHelpTopicClick(HelpTopicSupport); });
+    mnHelp->addSeparator();
+    mnAbout = action(mnHelp, &TfrmMDIParent::mnAboutClick);
+}
+
+void TfrmMDIParent::CreateToolBar() {
+    QToolBar* bar = addToolBar(QStringLiteral("Main"));
+    bar->setObjectName(QStringLiteral("MainToolbar"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto button = [bar](const char* icon) {
+        QAction* a = bar->addAction(ToolIcon(icon), QString());
+        return a;
+    };
+    tbOpen = button("tbOpen");
+    tbSaveAs = button("tbSaveAs");
+    tbPrint = button("tbPrint");
+    tbPrintAll = button("tbPrintAll");
+    bar->addSeparator();
+    tbZoomIn = button("tbZoomIn");
+    tbZoom1to1 = button("tbZoom1to1");
+    tbZoomOut = button("tbZoomOut");
+    tbZoomToFitWindow = button("tbZoomToFitWindow");
+    tbAdjustWindowSize = button("tbAdjustWindowSize");
+    bar->addSeparator();
+    tbEyedropper = button("tbEyedropper");
+    tbCutFragment = button("tbCutFragment");
+    tbInternalArea = button("tbInternalArea");
+    tbExternalArea = button("tbExternalArea");
+    tbDeleteAreas = button("tbDeleteAreas");
+    bar->addSeparator();
+    tbStart = button("tbStart");
+    tbRepeat = button("tbRepeat");
+    bar->addSeparator();
+    tbInformation = button("tbInformation");
+    tbTile = button("tbTile");
+    tbNextWindow = button("tbNextWindow");
+    tbCloseAll = button("tbCloseAll");
+    bar->addSeparator();
+    cmbCreateNewImage = new QCheckBox(bar);
+    bar->addWidget(cmbCreateNewImage);
+    // Start and Repeat carry captions as well as icons.
+    for (QAction* a : {tbStart, tbRepeat})
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
+    // The tool buttons of the bar: pressed while their mode is active.
+    const std::pair<QAction*, uint8_t> tools[] = {{tbZoomIn, ToolZoomIn},         {tbZoomOut, ToolZoomOut},
+                                                  {tbEyedropper, ToolEyedropper}, {tbCutFragment, ToolCutFragment},
+                                                  {tbInternalArea, ToolInternalArea},
+                                                  {tbExternalArea, ToolExternalArea}};
+    for (const auto& [toolAction, mode] : tools) {
+        toolAction->setCheckable(true);
+        const uint8_t toolMode = mode;
+        connect(toolAction, &QAction::triggered, this, [this, toolAction, toolMode](bool checked) {
+            if (!checked) {
+                toolAction->setChecked(true); // a tool is left by choosing another
+                return;
+            }
+            SetToolMode(toolMode);
+        });
+    }
+
+    connect(tbOpen, &QAction::triggered, mnOpen, &QAction::trigger);
+    connect(tbSaveAs, &QAction::triggered, mnSaveAs, &QAction::trigger);
+    connect(tbPrint, &QAction::triggered, mnPrintImage, &QAction::trigger);
+    connect(tbPrintAll, &QAction::triggered, mnPrintAllImages, &QAction::trigger);
+    connect(tbTile, &QAction::triggered, mnTile, &QAction::trigger);
+    connect(tbCloseAll, &QAction::triggered, mnCloseAll, &QAction::trigger);
+    connect(tbAdjustWindowSize, &QAction::triggered, mnAdustWindowSize, &QAction::trigger);
+    connect(tbZoomToFitWindow, &QAction::triggered, mnZoomToFitWindow, &QAction::trigger);
+    connect(tbNextWindow, &QAction::triggered, this, &TfrmMDIParent::tbNextWindowClick);
+    connect(tbZoom1to1, &QAction::triggered, this, [this] {
+        if (TfrmMDIChild* child = ActiveImageWindow())
+            child->Zoom1to1();
+    });
+    connect(mnCopyImage, &QAction::triggered, this, [this] {
+        if (TfrmMDIChild* child = ActiveImageWindow())
+            (void)child->CopyImage();
+    });
+    connect(tbDeleteAreas, &QAction::triggered, this, [this] {
+        if (TfrmMDIChild* child = ActiveImageWindow())
+            child->DeleteAllAreas();
+    });
+    connect(cmbCreateNewImage, &QCheckBox::toggled, this,
+            [this](bool checked) { ConfigSettings.CreateNewWindow = checked ? 1 : 0; });
+}
+
+void TfrmMDIParent::CreateBottomPanel() {
+    QWidget* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(Mdi, 1);
+
+    QFrame* panel = new QFrame(central);
+    panel->setObjectName(QStringLiteral("BottomToolbar"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+
+    auto referenceButton = [panel](const char* icon) {
+        auto* b = new QToolButton(panel);
+        b->setIcon(ToolIcon(icon));
+        b->setIconSize(QSize(24, 24));
+        b->setAutoRaise(false);
+        return b;
+    };
+    btWhite = referenceButton("btWhite");
+    btBlack = referenceButton("btBlack");
+    btGray = referenceButton("btGray");
+    btSelectRegions = referenceButton("btSelectRegions");
+    btSelectRegions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btFromImage = referenceButton("btFromImage");
+    for (QToolButton* b : {btWhite, btBlack, btGray, btSelectRegions, btFromImage})
+        b->setCheckable(true);
+
+    lbImageOperation = new QLabel(panel);
+    cmbImageOperation = new QComboBox(panel);
+    cmbImageOperation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    chbAuto = new QCheckBox(panel);
+
+    grbImage = new QGroupBox(panel);
+    rbtColor = new QRadioButton(grbImage);
+    rbtColorBrightness = new QRadioButton(grbImage);
+    auto* imageRow = new QHBoxLayout(grbImage);
+    imageRow->setContentsMargins(4, 0, 4, 0);
+    imageRow->addWidget(rbtColor);
+    imageRow->addWidget(rbtColorBrightness);
+
+    grbLayer = new QGroupBox(panel);
+    edtLayerRange = new TIntEdit(grbLayer);
+    edtLayerRange->SetMin(-99);
+    edtLayerRange->SetMax(100);
+    edtLayerRange->SetValue(5);
+    edtLayerRange->setMinimumWidth(64);
+    (new QHBoxLayout(grbLayer))->addWidget(edtLayerRange);
+
+    FilterPanel = new QGroupBox(panel);
+    edtFilterRange = new TIntEdit(FilterPanel);
+    edtFilterRange->SetMin(-99);
+    edtFilterRange->SetMax(100);
+    edtFilterRange->SetValue(5);
+    edtFilterPasses = new TIntEdit(FilterPanel);
+    edtFilterPasses->SetMin(1);
+    edtFilterPasses->SetMax(10);
+    edtFilterPasses->SetValue(1);
+    edtFilterRange->setMinimumWidth(64);
+    edtFilterPasses->setMinimumWidth(56);
+    auto* filterRow = new QHBoxLayout(FilterPanel);
+    filterRow->addWidget(edtFilterRange);
+    filterRow->addWidget(edtFilterPasses);
+
+    ColCorParamPanel = new QGroupBox(panel);
+    edtGamma = new TRealEdit(ColCorParamPanel);
+    edtGamma->SetMin(0.01L);
+    edtGamma->SetMax(9.99L);
+    edtGamma->SetIncrement(0.1L);
+    edtGamma->SetBeforePoint(1);
+    edtGamma->SetAfterPoint(2);
+    edtGamma->SetValue(0.5L);
+    edtGamma->setMinimumWidth(64);
+    btParameters = new QToolButton(ColCorParamPanel);
+    btParameters->setIcon(ToolIcon("btParameters"));
+    auto* gammaRow = new QHBoxLayout(ColCorParamPanel);
+    gammaRow->addWidget(edtGamma);
+    gammaRow->addWidget(btParameters);
+
+    // The order of this row is the order of the layout table: a group that
+    // stands right of another simply follows it, and hidden groups close up.
+    row->addWidget(btWhite);
+    row->addWidget(btBlack);
+    row->addWidget(btGray);
+    row->addWidget(chbAuto);
+    row->addWidget(grbImage);
+    row->addWidget(grbLayer);
+    row->addWidget(FilterPanel);
+    row->addWidget(ColCorParamPanel);
+    row->addSpacing(12);
+    row->addWidget(lbImageOperation);
+    row->addWidget(cmbImageOperation);
+    row->addWidget(btSelectRegions);
+    row->addWidget(btFromImage);
+    row->addStretch(1);
+    column->addWidget(panel);
+    setCentralWidget(central);
+
+    connect(btWhite, &QToolButton::clicked, this, [this] { PressReferenceButton(btWhite, ToolReferenceWhite); });
+    connect(btBlack, &QToolButton::clicked, this, [this] { PressReferenceButton(btBlack, ToolReferenceBlack); });
+    connect(btGray, &QToolButton::clicked, this, [this] { PressReferenceButton(btGray, ToolReferenceGray); });
+    connect(btSelectRegions, &QToolButton::clicked, this,
+            [this] { PressReferenceButton(btSelectRegions, ToolLayerArea); });
+    connect(btFromImage, &QToolButton::clicked, this, [this] { btFromImage->setChecked(false); });
+    connect(cmbImageOperation, &QComboBox::activated, this, &TfrmMDIParent::cmbImageOperationChange);
+    connect(chbAuto, &QCheckBox::toggled, this, [this](bool on) { ConfigSettings.AutoCorrection = on ? 1 : 0; });
+    connect(rbtColor, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            ConfigSettings.FromReferenceMode = 0;
+    });
+    connect(rbtColorBrightness, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            ConfigSettings.FromReferenceMode = 1;
+    });
+    connect(edtLayerRange, &TNumericEdit::OnValueChanged, this,
+            [this] { ConfigSettings.LayerRange = edtLayerRange->GetValue(); });
+    connect(edtFilterRange, &TNumericEdit::OnValueChanged, this,
+            [this] { ConfigSettings.FilterRange = edtFilterRange->GetValue(); });
+    connect(edtFilterPasses, &TNumericEdit::OnValueChanged, this,
+            [this] { ConfigSettings.FilterPasses = uint16_t(edtFilterPasses->GetValue()); });
+    connect(edtGamma, &TNumericEdit::OnValueChanged, this,
+            [this] { ConfigSettings.Gamma = float(edtGamma->GetValue()); });
+}
+
+void TfrmMDIParent::CreateStatusLine() {
+    StatusPixel = new QLabel(this);
+    StatusPixel->setFixedWidth(170);
+    StatusTool = new QLabel(this);
+    StatusTool->setFixedWidth(70);
+    statusBar()->addWidget(StatusPixel);
+    statusBar()->addWidget(StatusTool);
+}
+
+void TfrmMDIParent::TranslateControls() {
+    using namespace text;
+    const std::pair<QAction*, TTextId> menuTexts[] = {
+        {mmnFile->menuAction(), main_menu::File},
+        {mnOpen, main_menu::Open},
+        {mnSaveAs, main_menu::SaveAs},
+        {mnAcquire, main_menu::Acquire},
+        {mnSelectSource, main_menu::SelectSource},
+        {mnClipboard->menuAction(), main_menu::Clipboard},
+        {mnCopyImage, main_menu::CopyImage},
+        {mnPasteImage, main_menu::PasteImage},
+        {mnOpenPalette, main_menu::OpenCollection},
+        {mnSavePaletteAs, main_menu::SaveCollectionAs},
+        {mnPrintImage, main_menu::PrintImage},
+        {mnPrintAllImages, main_menu::PrintAllImages},
+        {mnExit, main_menu::Exit},
+        {mmnImageAction, main_menu::Image},
+        {mnImageResize, main_menu::Resize},
+        {mnResolution, main_menu::Resolution},
+        {mnRotate->menuAction(), main_menu::Rotate},
+        {mnConvertToGray, main_menu::ConvertToGray},
+        {mnPanorama, main_menu::Panorama},
+        {mmnOptions, main_menu::Options},
+        {mmnWindowsAction, main_menu::Windows},
+        {mnTile, main_menu::Tile},
+        {mnCascade, main_menu::Cascade},
+        {mnCloseAll, main_menu::CloseAll},
+        {mnAdustWindowSize, main_menu::AdjustWindowSize},
+        {mnZoomToFitWindow, main_menu::ZoomToFitWindow},
+        {mnExamples->menuAction(), main_menu::Examples},
+        {mnShowPlayer, main_menu::PlayExample},
+        {mnShowMaker, main_menu::MakeExample},
+        {mnHelp->menuAction(), main_menu::Help},
+        {mnYourfirststep, main_menu::YourFirstStep},
+        {mnContents, main_menu::Contents},
+        {mnNewDevelopments, main_menu::NewDevelopments},
+        {mnOurDealers, main_menu::OurDealers},
+        {mnOrderingInformation, main_menu::OrderingInformation},
+        {mnTechnicalSupport, main_menu::TechnicalSupport},
+        {mnAbout, main_menu::About},
+        {mnSendTo, main_menu::SendTo},
+        {mnTranslateExample, main_menu::TranslateExample},
+    };
+    for (const auto& [menuAction, id] : menuTexts)
+        menuAction->setText(T(id));
+    for (int i = 0; i < 15; ++i)
+        mnExample[i]->setText(T(main_menu::ExampleItems[i]));
+
+    const std::pair<QAction*, TTextId> hints[] = {
+        {tbOpen, main_toolbar::Open},
+        {tbSaveAs, main_toolbar::SaveAs},
+        {tbPrint, main_toolbar::Print},
+        {tbPrintAll, main_toolbar::PrintAll},
+        {tbZoomIn, main_toolbar::ZoomIn},
+        {tbZoom1to1, main_toolbar::Zoom1to1},
+        {tbZoomOut, main_toolbar::ZoomOut},
+        {tbEyedropper, main_toolbar::Eyedropper},
+        {tbAdjustWindowSize, main_toolbar::AdjustWindowSize},
+        {tbCutFragment, main_toolbar::CutFragment},
+        {tbInternalArea, main_toolbar::InternalArea},
+        {tbExternalArea, main_toolbar::ExternalArea},
+        {tbDeleteAreas, main_toolbar::DeleteAreas},
+        {tbStart, main_toolbar::Start},
+        {tbNextWindow, main_toolbar::NextWindow},
+        {tbCloseAll, main_toolbar::CloseAll},
+        {tbInformation, main_toolbar::Information},
+        {tbTile, main_toolbar::Tile},
+        {tbRepeat, main_toolbar::Repeat},
+        {tbZoomToFitWindow, main_toolbar::ZoomToFitWindow},
+    };
+    for (const auto& [toolAction, id] : hints) {
+        toolAction->setText(T(id));
+        toolAction->setToolTip(T(id));
+    }
+    tbStart->setText(T(main_toolbar::StartCaption));
+    tbRepeat->setText(T(main_toolbar::RepeatCaption));
+    cmbCreateNewImage->setText(T(main_toolbar::CreateNewImageCaption));
+
+    btBlack->setToolTip(T(bottom_toolbar::BlackHint));
+    btWhite->setToolTip(T(bottom_toolbar::WhiteHint));
+    btGray->setToolTip(T(bottom_toolbar::GrayHint));
+    lbImageOperation->setText(T(bottom_toolbar::ImageOperationCaption));
+    cmbImageOperation->clear();
+    for (const TTextId& item : bottom_toolbar::OperationItems)
+        cmbImageOperation->addItem(T(item));
+    btSelectRegions->setText(T(bottom_toolbar::SelectRegionsCaption));
+    btFromImage->setToolTip(T(bottom_toolbar::FromImageHint));
+    FilterPanel->setTitle(T(bottom_toolbar::FilterRangeCaption) + QStringLiteral(" / ") +
+                          T(bottom_toolbar::FilterPassesCaption));
+    edtFilterRange->setToolTip(T(bottom_toolbar::FilterRangeCaption));
+    edtFilterPasses->setToolTip(T(bottom_toolbar::FilterPassesCaption));
+    grbLayer->setTitle(T(bottom_toolbar::LayerRangeCaption));
+    grbImage->setTitle(T(bottom_toolbar::FromReferenceColorCaption));
+    rbtColor->setText(T(bottom_toolbar::ColorCaption));
+    rbtColorBrightness->setText(T(bottom_toolbar::ColorBrightnessCaption));
+    btParameters->setToolTip(T(bottom_toolbar::ParametersHint));
+    ColCorParamPanel->setTitle(T(bottom_toolbar::GammaCaption));
+    chbAuto->setToolTip(T(bottom_toolbar::AutoHint));
+    chbAuto->setText(T(bottom_toolbar::AutoCaption));
+}
+
+// ---------------------------------------------------------------- start and close
+
+bool TfrmMDIParent::Initialise() {
+    const QString languageName = platform::ReadRegString(QString(SettingsNames::DirSection),
+                                                         QString(SettingsNames::LanguageFileName),
+                                                         QString(SettingsNames::DefaultLanguageFileName));
+    const QString languagePath =
+        QDir(ProgramDirectory()).filePath(QStringLiteral("%1/%2").arg(QLatin1String(LanguageFolderName), languageName));
+    if (!Language().LoadLanguageFile(languagePath)) {
+        ShowErrorBox(FormatText(QString::fromLatin1(CantOpenFileText), QDir::toNativeSeparators(languagePath)));
+        return false;
+    }
+    TranslateControls();
+
+    ImageDirectory =
+        platform::ReadRegString(QString(SettingsNames::DirSection), QString(SettingsNames::ImageDirectory), QString());
+    PaletteFileName =
+        platform::ReadRegString(QString(SettingsNames::DirSection), QString(SettingsNames::PaletteFileName), QString());
+    if (!LoadLocalSettings(LocalSettings))
+        LocalSettings = DefaultLocalSettings();
+    LoadGammaList(Gammas);
+    PaletteDirectory = platform::ReadRegString(QString(SettingsNames::DirSection),
+                                               QString(SettingsNames::PaletteDirectory), QString());
+    if (PaletteDirectory.isEmpty()) {
+        PaletteDirectory = QDir(WritableProgramDirectory()).filePath(QStringLiteral("Collection"));
+        QDir().mkpath(PaletteDirectory); // a failure only means the dialogs start elsewhere
+    }
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        ScreenPixelsPerInchX = qRound(screen->logicalDotsPerInchX());
+        ScreenPixelsPerInchY = qRound(screen->logicalDotsPerInchY());
+        LowColorDisplay = screen->depth() < 16;
+    }
+    Recording = false;
+    platform::SetHelpFile(QDir(ProgramDirectory()).filePath(QStringLiteral("help")));
+    cmbImageOperation->setWhatsThis(QString::number(HelpTopicOperationList));
+    const QString title = QStringLiteral("%1 %2").arg(QLatin1String(ProductName), QLatin1String(ProductVersion));
+    QGuiApplication::setApplicationDisplayName(title);
+
+    LoadWorkingParameters(ConfigSettings, CurrentPlacement());
+    setWindowTitle(title);
+    ApplyWorkingParameters();
+
+    SetToolMode(ToolNone);
+    Untitled = 0;
+    qApp->installEventFilter(this);
+    RecentFileNames = LoadRecentFiles();
+    RebuildRecentFileMenu();
+    RestorePlacement(ConfigSettings.Placement);
+    CreatedFlag = true;
+    UpdateCommands();
+    QCoreApplication::postEvent(this, new TPrivateMessageEvent(MessageDeferredStart, 0));
+    return true;
+}
+
+void TfrmMDIParent::ApplyWorkingParameters() {
+    const TConfigSettings stored = ConfigSettings;
+    (stored.FromReferenceMode == 1 ? rbtColorBrightness : rbtColor)->setChecked(true);
+    const int operation = std::clamp<int>(stored.ImageOperation, 0, cmbImageOperation->count() - 1);
+    cmbImageOperation->setCurrentIndex(operation);
+    cmbImageOperationChange(operation);
+    edtLayerRange->SetValue(stored.LayerRange);
+    chbAuto->setChecked(stored.AutoCorrection != 0);
+    edtGamma->SetValue(stored.Gamma);
+    edtFilterRange->SetValue(stored.FilterRange);
+    edtFilterPasses->SetValue(stored.FilterPasses);
+    cmbCreateNewImage->setChecked(stored.CreateNewWindow != 0);
+    // The controls wrote their clamped values back; what they could not show
+    // is not kept.
+    ConfigSettings.ImageOperation = uint8_t(operation);
+}
+
+void TfrmMDIParent::DeferredStart() {
+    if (LowColorDisplay)
+        ShowWarningBox(T(text::common::WarnLowColorDisplay));
+}
+
+void TfrmMDIParent::closeEvent(QCloseEvent* event) {
+    // Every image window is asked first; one that refuses keeps the program open.
+    Mdi->closeAllSubWindows();
+    if (!Mdi->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    Recording = false;
+    for (auto& slot : RepeatSlots)
+        slot.reset();
+
+    ConfigSettings.Placement = CurrentPlacement();
+    (void)SaveWorkingParameters(ConfigSettings);
+    const QString dirSection(SettingsNames::DirSection);
+    (void)platform::WriteRegString(dirSection, QString(SettingsNames::ImageDirectory), ImageDirectory);
+    (void)platform::WriteRegString(dirSection, QString(SettingsNames::PaletteFileName), PaletteFileName);
+    (void)platform::WriteRegString(dirSection, QString(SettingsNames::PaletteDirectory), PaletteDirectory);
+    (void)SaveLocalSettings(LocalSettings);
+    (void)SaveGammaList(Gammas);
+    (void)SaveRecentFiles(RecentFileNames);
+    platform::CloseHelp();
+    event->accept();
+}
+
+TWindowPlacement TfrmMDIParent::CurrentPlacement() const {
+    constexpr uint32_t ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3;
+    TWindowPlacement placement;
+    placement.Length = sizeof placement;
+    placement.ShowCmd = isMaximized() ? ShowMaximized : isMinimized() ? ShowMinimized : ShowNormal;
+    const QRect normal = isVisible() && (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
+    placement.MinPosition = {-1, -1};
+    placement.MaxPosition = {-1, -1};
+    placement.NormalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
+                                normal.top() + normal.height()};
+    return placement;
+}
+
+void TfrmMDIParent::RestorePlacement(const TWindowPlacement& placement) {
+    constexpr uint32_t ShowMaximized = 3;
+    if (placement.Length != sizeof placement)
+        return; // no stored placement: the window keeps its designed place
+    const TRect& r = placement.NormalPosition;
+    const QRect normal(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    // A stored rectangle that no screen shows any more would hide the window.
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().intersects(normal);
+    if (normal.width() >= 200 && normal.height() >= 150 && onScreen)
+        setGeometry(normal);
+    if (placement.ShowCmd == ShowMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// ---------------------------------------------------------------- tool modes
+
+void TfrmMDIParent::ReleaseToolBarTools() {
+    for (QAction* tool : {tbZoomIn, tbZoomOut, tbEyedropper, tbInternalArea, tbExternalArea, tbCutFragment})
+        tool->setChecked(false);
+}
+
+void TfrmMDIParent::ReleaseReferenceButtons() {
+    for (QToolButton* button : {btBlack, btWhite, btGray, btFromImage, btSelectRegions})
+        button->setChecked(false);
+}
+
+void TfrmMDIParent::PressReferenceButton(QToolButton* button, uint8_t mode) {
+    for (QToolButton* other : {btBlack, btWhite, btGray, btFromImage, btSelectRegions})
+        other->setChecked(other == button);
+    SetToolMode(mode);
+}
+
+void TfrmMDIParent::SetToolMode(uint8_t mode) {
+    ToolMode = mode;
+    if (mode < ToolReferenceWhite || mode > ToolTakeColor) {
+        ReleaseReferenceButtons();
+    } else {
+        ReleaseToolBarTools();
+    }
+    // Within the tool bar only the chosen tool stays down.
+    const std::pair<QAction*, uint8_t> tools[] = {{tbZoomIn, ToolZoomIn},         {tbZoomOut, ToolZoomOut},
+                                                  {tbEyedropper, ToolEyedropper}, {tbCutFragment, ToolCutFragment},
+                                                  {tbInternalArea, ToolInternalArea},
+                                                  {tbExternalArea, ToolExternalArea}};
+    for (const auto& [tool, toolMode] : tools)
+        if (tool->isChecked() && toolMode != mode)
+            tool->setChecked(false);
+
+    if (TfrmMDIChild* child = ActiveImageWindow())
+        child->SetToolCursor(mode);
+    using namespace text::common;
+    static const TTextId* const statusTexts[] = {nullptr,       &StatusZoomIn, &StatusZoomOut, &StatusRegion,
+                                                 &StatusRegion, &StatusRegion, &StatusRegion,  &StatusTakeColor,
+                                                 &StatusArea,   &StatusArea,   &StatusFragment, nullptr};
+    StatusTool->setText(mode < std::size(statusTexts) && statusTexts[mode] ? T(*statusTexts[mode]) : QString());
+}
+
+void TfrmMDIParent::cmbImageOperationChange(int index) {
+    if (index < 0)
+        return;
+    ConfigSettings.ImageOperation = uint8_t(index);
+    ReleaseToolBarTools();
+    SetToolMode(ToolNone);
+    cmbImageOperation->setToolTip(cmbImageOperation->itemText(index));
+
+    const bool correction = index == OperationCorrectImage || index == OperationCorrectLayer;
+    for (QWidget* w : {static_cast<QWidget*>(btWhite), static_cast<QWidget*>(btBlack),
+                       static_cast<QWidget*>(btGray), static_cast<QWidget*>(chbAuto),
+                       static_cast<QWidget*>(grbImage), static_cast<QWidget*>(ColCorParamPanel)})
+        w->setVisible(correction);
+    grbLayer->setVisible(index >= OperationCorrectLayer && index <= OperationTransferLayer);
+    FilterPanel->setVisible(index == OperationFilter);
+
+    if (index >= OperationCorrectLayer && index <= OperationFilter)
+        PressReferenceButton(btSelectRegions, ToolLayerArea);
+}
+
+// ---------------------------------------------------------------- commands
+
+void TfrmMDIParent::ScheduleCommandUpdate() {
+    if (CommandUpdatePending || !CreatedFlag)
+        return;
+    CommandUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        CommandUpdatePending = false;
+        UpdateCommands();
+    });
+}
+
+bool TfrmMDIParent::eventFilter(QObject* watched, QEvent* event) {
+    // Command states follow every event except pointer movement. The update
+    // runs once after the current burst of events rather than for each, and
+    // the events it causes itself (timers, repaints, enabling) do not ask
+    // for another one.
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Timer:
+    case QEvent::ZeroTimerEvent:
+    case QEvent::MetaCall:
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::EnabledChange:
+    case QEvent::ActionChanged:
+    case QEvent::LayoutRequest:
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+    case QEvent::ToolTip:
+    case QEvent::StatusTip:
+    case QEvent::DeferredDelete:
+        break;
+    default:
+        ScheduleCommandUpdate();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMDIParent::UpdateCommands() {
+    if (!CreatedFlag)
+        return;
+    TfrmMDIChild* active = ActiveImageWindow();
+    const bool hasActive = active != nullptr;
+    const int windowCount = int(ImageWindows().size());
+    const bool anyOpen = windowCount > 0;
+
+    for (QAction* a : {mnSaveAs, tbSaveAs})
+        a->setEnabled(hasActive && !Recording);
+    for (QAction* a : {mnCopyImage, mnPrintImage, tbPrint, mnPrintAllImages, tbPrintAll, mnSendTo, mmnImageAction,
+                       mmnWindowsAction, mnTile, tbTile, mnCloseAll, tbCloseAll, mnAdustWindowSize,
+                       tbAdjustWindowSize, mnZoomToFitWindow, tbZoomToFitWindow, tbZoomIn, tbZoomOut, tbZoom1to1,
+                       tbEyedropper, tbCutFragment, tbInternalArea, tbExternalArea, tbStart, tbInformation})
+        a->setEnabled(hasActive);
+    mnPasteImage->setEnabled(platform::ClipboardHasDib());
+    tbNextWindow->setEnabled(windowCount > 1);
+    tbDeleteAreas->setEnabled(hasActive && active->Areas.Count() > 0);
+    const int operation = ConfigSettings.ImageOperation;
+    tbRepeat->setEnabled(operation >= 0 && operation < int(RepeatSlots.size()) && RepeatSlots[operation] &&
+                         ToolMode != ToolCutFragment && hasActive);
+    for (QToolButton* b : {btWhite, btBlack, btGray, btSelectRegions})
+        b->setEnabled(anyOpen);
+    btFromImage->setEnabled(hasActive && active->Regions.Count() > 0);
+    chbAuto->setEnabled(hasActive && !active->Image().Corrected &&
+                        !(active->Regions.FindKind(RegionWhite) && active->Regions.FindKind(RegionBlack)));
+    for (QAction* a : {mnShowPlayer, mnShowMaker})
+        a->setEnabled(!anyOpen);
+}
+
+TfrmMDIChild* TfrmMDIParent::ActiveImageWindow() const {
+    return qobject_cast<TfrmMDIChild*>(Mdi->activeSubWindow());
+}
+
+QList<TfrmMDIChild*> TfrmMDIParent::ImageWindows() const {
+    QList<TfrmMDIChild*> windows;
+    // A window that has closed stays in the area's list until it is deleted
+    // after the current event; it no longer counts.
+    for (QMdiSubWindow* sub : Mdi->subWindowList())
+        if (auto* child = qobject_cast<TfrmMDIChild*>(sub); child && !child->isHidden())
+            windows.append(child);
+    return windows;
+}
+
+QString TfrmMDIParent::NewUntitledName() {
+    const QString name = FormatText(T(text::common::NewUntitledName), Untitled);
+    Untitled = (Untitled + 1) % UntitledNumbers;
+    return name;
+}
+
+void TfrmMDIParent::ResetWindowCounters() {
+    if (!ImageWindows().isEmpty())
+        return;
+    Cascade = 0;
+    Untitled = 0;
+    NextWindowId = 0;
+}
+
+TfrmMDIChild* TfrmMDIParent::CreateImageWindow(std::unique_ptr<TDIBImage> image) {
+    // The counters restart before the name is taken; otherwise the first new
+    // window would carry the old number and a later one would repeat it.
+    ResetWindowCounters();
+    const QString name = NewUntitledName();
+    return AddImageWindow(std::move(image), name);
+}
+
+TfrmMDIChild* TfrmMDIParent::CreateImageWindow(std::unique_ptr<TDIBImage> image, const QString& name) {
+    ResetWindowCounters();
+    return AddImageWindow(std::move(image), name);
+}
+
+TfrmMDIChild* TfrmMDIParent::AddImageWindow(std::unique_ptr<TDIBImage> image, const QString& name) {
+    const QPoint position(Cascade * CascadeStep, Cascade * CascadeStep);
+    TfrmMDIChild* child = TfrmMDIChild::Create(this, ToolMode, name, std::move(image), position);
+    child->WindowId = NextWindowId++;
+    connect(child, &TfrmMDIChild::Pixel, this, &TfrmMDIParent::ReportPixel);
+    Cascade = (Cascade + 1) % CascadePositions;
+    if (ImageWindows().size() == 1)
+        SetToolMode(ToolMode);
+    ScheduleCommandUpdate();
+    return child;
+}
+
+QSize TfrmMDIParent::ClientAreaSize() const { return Mdi->viewport()->size(); }
+
+TColorRef TfrmMDIParent::CurrentCollectionColor() const {
+    return RGBColor(ConfigSettings.PaletteColor[0], ConfigSettings.PaletteColor[1], ConfigSettings.PaletteColor[2]);
+}
+
+void TfrmMDIParent::ReportPixel(int x, int y, int b, int g, int r) {
+    StatusPixel->setText(QStringLiteral("(%1,%2)   R:%3,G:%4,B:%5").arg(x).arg(y).arg(r).arg(g).arg(b));
+}
+
+void TfrmMDIParent::AddRecentFile(const QString& fileName) {
+    if (RecentFileNames.contains(fileName))
+        return;
+    RecentFileNames.prepend(fileName);
+    while (RecentFileNames.size() > MaxRecentFiles)
+        RecentFileNames.removeLast();
+    RebuildRecentFileMenu();
+}
+
+void TfrmMDIParent::RebuildRecentFileMenu() {
+    mnSeparatorRecentFiles->setVisible(!RecentFileNames.isEmpty());
+    for (int i = 0; i < MaxRecentFiles; ++i) {
+        const bool present = i < RecentFileNames.size();
+        mnRecentFile[i]->setVisible(present);
+        mnRecentFile[i]->setEnabled(present);
+        if (present)
+            mnRecentFile[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(RecentFileNames[i]));
+    }
+}
+
+void TfrmMDIParent::mnCloseAllClick() {
+    for (;;) {
+        TfrmMDIChild* next = ActiveImageWindow();
+        if (!next || next->isHidden()) {
+            const QList<TfrmMDIChild*> open = ImageWindows();
+            next = open.isEmpty() ? nullptr : open.constLast();
+        }
+        if (!next || !next->close())
+            return; // done, or the first window that refuses ends "close all"
+    }
+}
+
+void TfrmMDIParent::tbNextWindowClick() { Mdi->activateNextSubWindow(); }
+
+void TfrmMDIParent::mnHelpTopicClick(int topic) { (void)platform::ShowHelpTopic(topic); }
+
+void TfrmMDIParent::mnAboutClick() {
+    TAboutForm about(this);
+    about.exec();
+}
+
+// ---------------------------------------------------------------- progress
+
+void TfrmMDIParent::ShowProgress(const QString& caption, bool cancelAllowed) {
+    Busy = true;
+    setEnabled(false);
+    Progress->Reset(caption, cancelAllowed, ConfigSettings.ProgressDelay * 1000);
+}
+
+bool TfrmMDIParent::ProgressStep(float fraction) { return Progress->Step(fraction); }
+
+void TfrmMDIParent::HideProgress() {
+    Progress->hide();
+    setEnabled(true);
+    Busy = false;
+}
+
+// ---------------------------------------------------------------- messages
+
+bool TfrmMDIParent::event(QEvent* event) {
+    if (event->type() == PrivateEventType(MessageSetToolMode)) {
+        const auto mode = uint8_t(static_cast<TPrivateMessageEvent*>(event)->Parameter);
+        if (mode != ToolMode) {
+            ReleaseToolBarTools();
+            SetToolMode(mode);
+        }
+        return true;
+    }
+    if (event->type() == PrivateEventType(MessageColorTaken)) {
+        emit ColorTaken(TColorRef(static_cast<TPrivateMessageEvent*>(event)->Parameter));
+        return true;
+    }
+    if (event->type() == PrivateEventType(MessageSaveImageWindow)) {
+        emit SaveImageWindowRequested(
+            reinterpret_cast<TfrmMDIChild*>(static_cast<TPrivateMessageEvent*>(event)->Parameter));
+        return true;
+    }
+    if (event->type() == PrivateEventType(MessageDeferredStart)) {
+        DeferredStart();
+        return true;
+    }
+    return QMainWindow::event(event);
+}

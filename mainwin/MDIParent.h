@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The main window: the frame that owns every image window, the menu, the
+// upper tool bar, the lower control panel where references and the image
+// operation are chosen, and the two-panel status line. Commands are enabled
+// in one place, UpdateCommands, which runs after the application's events.
+
+#include "imagewin/ImageWindowHost.h"
+#include "imagewin/MDIChild.h"
+#include "mainwin/GammaList.h"
+#include "mainwin/Settings.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QRadioButton;
+class QToolButton;
+class TDIBImage;
+class TIntEdit;
+class TProgressForm;
+class TRealEdit;
+class TfrmMDIChild;
+
+// Index of the image operation list; 6 is the menu's grayscale conversion.
+enum TImageOperation : int {
+    OperationCorrectImage = 0,
+    OperationCorrectLayer = 1,
+    OperationReplaceLayerColor = 2,
+    OperationFillLayer = 3,
+    OperationTransferLayer = 4,
+    OperationFilter = 5,
+    OperationConvertToGray = 6,
+};
+
+class TfrmMDIParent : public QMainWindow, public TImageWindowHost {
+    Q_OBJECT
+public:
+    explicit TfrmMDIParent(QWidget* parent = nullptr);
+    ~TfrmMDIParent() override;
+
+    // The start-up sequence. False when the language file cannot be loaded:
+    // the error has been shown and the program must end.
+    [[nodiscard]] bool Initialise();
+
+    // The folder of the program's resources (language files, examples, help).
+    static QString ProgramDirectory();
+    // Points the program at resources elsewhere (tests run from the build tree).
+    static void SetProgramDirectory(const QString& directory);
+    // Where files that live beside the program are written when the program
+    // folder cannot be written to.
+    static QString WritableProgramDirectory();
+
+    // --- state other parts read and change
+    TConfigSettings ConfigSettings{};
+    TLocalSettings LocalSettings{};
+    TGammaValues Gammas;
+    QString ImageDirectory;
+    QString PaletteFileName;
+    QString PaletteDirectory;
+    uint8_t ToolMode = ToolNone;
+    // The remembered parameter sets of the last run of each image operation;
+    // empty until that operation has run.
+    std::array<std::shared_ptr<const void>, 6> RepeatSlots;
+    bool Busy = false;
+    bool RepeatRun = false;
+
+    void SetToolMode(uint8_t mode);
+    void UpdateCommands();
+    QString NewUntitledName();
+    TfrmMDIChild* CreateImageWindow(std::unique_ptr<TDIBImage> image, const QString& name);
+    TfrmMDIChild* CreateImageWindow(std::unique_ptr<TDIBImage> image);
+    void AddRecentFile(const QString& fileName);
+    const QStringList& RecentFiles() const { return RecentFileNames; }
+
+    TfrmMDIChild* ActiveImageWindow() const;
+    QList<TfrmMDIChild*> ImageWindows() const;
+
+    void ShowProgress(const QString& caption, bool cancelAllowed);
+    bool ProgressStep(float fraction);
+    void HideProgress();
+    TProgressForm* ProgressWindow() const { return Progress.get(); }
+
+    // Counters of new image windows, for the cascade and untitled names.
+    int UntitledCounter() const { return Untitled; }
+    int CascadeCounter() const { return Cascade; }
+
+    // True once start-up is complete; handlers that run during it do not act.
+    bool Created() const { return CreatedFlag; }
+
+    // --- the image window's host
+    QObject* MessageTarget() override { return this; }
+    TColorRef CurrentCollectionColor() const override;
+    bool PromptToSaveImages() const override { return ConfigSettings.PromptToSave != 0; }
+    bool AdjustWindowSizeOnZoom() const override { return ConfigSettings.AdjustWindowSize != 0; }
+    bool RecordingExample() const override { return Recording; }
+    void NotifyRecorder(int) override {}
+    QSize ClientAreaSize() const override;
+    QMdiArea* MdiArea() override { return Mdi; }
+
+    // --- commands and controls, named as the program's texts name them
+    QAction *mnOpen, *mnSaveAs, *mnAcquire, *mnSelectSource, *mnCopyImage, *mnPasteImage, *mnOpenPalette,
+        *mnSavePaletteAs, *mnPrintImage, *mnPrintAllImages, *mnSendTo, *mnExit;
+    std::array<QAction*, 7> mnRecentFile{};
+    QAction* mnSeparatorRecentFiles;
+    QMenu *mmnFile, *mnClipboard, *mmnImage, *mnRotate, *mmnWindows, *mnExamples, *mnHelp;
+    QAction *mmnImageAction, *mmnWindowsAction;
+    QAction *mnImageResize, *mnResolution, *mnRotate90, *mnRotate180, *mnRotate270, *mnConvertToGray, *mnPanorama;
+    QAction* mmnOptions;
+    QAction *mnTile, *mnCascade, *mnCloseAll, *mnAdustWindowSize, *mnZoomToFitWindow;
+    std::array<QAction*, 15> mnExample{};
+    QAction *mnShowPlayer, *mnShowMaker, *mnTranslateExample;
+    QAction *mnContents, *mnYourfirststep, *mnNewDevelopments, *mnOurDealers, *mnOrderingInformation,
+        *mnTechnicalSupport, *mnAbout;
+
+    QAction *tbOpen, *tbSaveAs, *tbPrint, *tbPrintAll, *tbZoomIn, *tbZoom1to1, *tbZoomOut, *tbEyedropper,
+        *tbAdjustWindowSize, *tbCutFragment, *tbInternalArea, *tbExternalArea, *tbDeleteAreas, *tbStart,
+        *tbNextWindow, *tbCloseAll, *tbInformation, *tbTile, *tbRepeat, *tbZoomToFitWindow;
+    QCheckBox* cmbCreateNewImage;
+
+    QToolButton *btWhite, *btBlack, *btGray, *btSelectRegions, *btFromImage, *btParameters;
+    QLabel* lbImageOperation;
+    QComboBox* cmbImageOperation;
+    QCheckBox* chbAuto;
+    QGroupBox *grbImage, *grbLayer, *FilterPanel, *ColCorParamPanel;
+    QRadioButton *rbtColor, *rbtColorBrightness;
+    TIntEdit *edtLayerRange, *edtFilterRange, *edtFilterPasses;
+    TRealEdit* edtGamma;
+    QLabel *StatusPixel, *StatusTool;
+
+signals:
+    // A colour taken from an image window (0x49A), for the colour collection.
+    void ColorTaken(TColorRef color);
+    // An image window asks to be saved before it closes (0x49C).
+    void SaveImageWindowRequested(TfrmMDIChild* window);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateBottomPanel();
+    void CreateStatusLine();
+    void TranslateControls();
+    void ApplyWorkingParameters();
+    void RebuildRecentFileMenu();
+    void DeferredStart();
+
+    void cmbImageOperationChange(int index);
+    void ReleaseToolBarTools();
+    void ReleaseReferenceButtons();
+    void PressReferenceButton(QToolButton* button, uint8_t mode);
+    void ReportPixel(int x, int y, int b, int g, int r);
+
+    void mnCloseAllClick();
+    void tbNextWindowClick();
+    void mnHelpTopicClick(int topic);
+    void mnAboutClick();
+
+    TWindowPlacement CurrentPlacement() const;
+    void RestorePlacement(const TWindowPlacement& placement);
+    void ScheduleCommandUpdate();
+    void ResetWindowCounters();
+    TfrmMDIChild* AddImageWindow(std::unique_ptr<TDIBImage> image, const QString& name);
+
+    QMdiArea* Mdi;
+    // Not a child of this window: disabling the main window during an
+    // operation must leave Cancel usable.
+    std::unique_ptr<TProgressForm> Progress;
+    QStringList RecentFileNames;
+    int Untitled = 0;
+    int Cascade = 0;
+    int NextWindowId = 0;
+    bool CreatedFlag = false;
+    bool Recording = false;
+    bool CommandUpdatePending = false;
+    bool LowColorDisplay = false;
+    int ScreenPixelsPerInchX = 96;
+    int ScreenPixelsPerInchY = 96;
+};

@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/DIBImageUnit.h"
+#include "imagewin/MDIChild.h"
+#include "imagewin/PrivateMessages.h"
+#include "lang/MessageBoxes.h"
+#include "mainwin/IntEdit.h"
+#include "mainwin/MDIParent.h"
+#include "mainwin/RealEdit.h"
+#include "mainwin/Progress.h"
+#include "platform/Registry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+std::unique_ptr<TDIBImage> SmallImage(int width = 40, int height = 30) {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    auto image = std::make_unique<TDIBImage>();
+    if (!image->Allocate(h))
+        return nullptr;
+    std::memset(image->Bits, 128, image->ImageSize());
+    return image;
+}
+
+// Answers every message box with "yes" and remembers what was asked.
+class TRecordingBoxes : public TMessageBoxHandler {
+public:
+    bool Answer(TMessageBoxKind, const QString&, const QString& text) override {
+        Texts.append(text);
+        return true;
+    }
+    QStringList Texts;
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TfrmMDIParent> Window;
+
+    TfrmMDIParent& Open() {
+        Window = std::make_unique<TfrmMDIParent>();
+        Window->resize(1000, 700);
+        [&] { QVERIFY(Window->Initialise()); }();
+        Window->show();
+        return *Window;
+    }
+
+private slots:
+    void init() {
+        TfrmMDIParent::SetProgramDirectory(QStringLiteral(HUEBROOK_DATA_DIR));
+        (void)platform::WriteRegString(QString(), QStringLiteral("Reset"), QString());
+    }
+
+    void cleanup() {
+        if (Window) {
+            for (QMdiSubWindow* sub : Window->MdiArea()->subWindowList())
+                static_cast<TfrmMDIChild*>(sub)->Saved = true;
+            Window->close();
+            Window.reset();
+        }
+    }
+
+    void missingLanguageFileEndsTheProgram() {
+        TRecordingBoxes boxes;
+        TScopedMessageBoxHandler scoped(boxes);
+        (void)platform::WriteRegString(QStringLiteral("DirSection"), QStringLiteral("LanguageFileName"),
+                                 QStringLiteral("Nowhere.ini"));
+        TfrmMDIParent window;
+        QVERIFY(!window.Initialise());
+        QCOMPARE(boxes.Texts.size(), 1);
+        QVERIFY(boxes.Texts[0].startsWith(QStringLiteral("Can't open file ")));
+        QVERIFY(boxes.Texts[0].endsWith(QStringLiteral("Nowhere.ini")));
+        (void)platform::WriteRegString(QStringLiteral("DirSection"), QStringLiteral("LanguageFileName"),
+                                 QStringLiteral("English.ini"));
+    }
+
+    void firstStartUsesTheDefaults() {
+        TfrmMDIParent& w = Open();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Huebrook 3.89"));
+        QCOMPARE(w.cmbImageOperation->currentIndex(), 0);
+        QCOMPARE(w.cmbImageOperation->itemText(0), QStringLiteral("Correct image"));
+        QCOMPARE(double(w.edtGamma->GetValue()), 1.0);
+        QVERIFY(w.chbAuto->isChecked());
+        QVERIFY(w.cmbCreateNewImage->isChecked());
+        QCOMPARE(w.ToolMode, uint8_t(ToolNone));
+        QVERIFY(!w.mnOpen->text().isEmpty());
+    }
+
+    void commandsFollowTheOpenWindows() {
+        TfrmMDIParent& w = Open();
+        w.UpdateCommands();
+        for (QAction* a : {w.tbStart, w.tbRepeat, w.tbZoomIn, w.tbZoomOut, w.tbEyedropper, w.tbCutFragment,
+                           w.tbInternalArea, w.tbExternalArea, w.tbDeleteAreas, w.mnSaveAs, w.tbPrint, w.mnSendTo,
+                           w.mmnImageAction, w.mmnWindowsAction, w.tbNextWindow})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        for (QAction* a : {w.mnOpen, w.tbOpen, w.mnOpenPalette, w.mnSavePaletteAs, w.mnShowPlayer, w.mmnOptions})
+            QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+        QVERIFY(!w.btWhite->isEnabled());
+
+        w.CreateImageWindow(SmallImage());
+        w.UpdateCommands();
+        for (QAction* a : {w.tbStart, w.tbZoomIn, w.mnSaveAs, w.mmnImageAction, w.mmnWindowsAction, w.tbCloseAll})
+            QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+        QVERIFY(!w.tbNextWindow->isEnabled());
+        QVERIFY2(!w.tbDeleteAreas->isEnabled(), "no area yet");
+        QVERIFY2(!w.tbRepeat->isEnabled(), "nothing to repeat yet");
+        QVERIFY(!w.mnShowPlayer->isEnabled());
+        QVERIFY(w.btWhite->isEnabled());
+        QVERIFY(!w.btFromImage->isEnabled());
+
+        w.CreateImageWindow(SmallImage());
+        w.UpdateCommands();
+        QVERIFY(w.tbNextWindow->isEnabled());
+
+        w.RepeatSlots[OperationCorrectImage] = std::make_shared<int>(1);
+        w.UpdateCommands();
+        QVERIFY(w.tbRepeat->isEnabled());
+        w.tbCutFragment->trigger();
+        w.UpdateCommands();
+        QVERIFY2(!w.tbRepeat->isEnabled(), "Repeat waits while the fragment tool is active");
+    }
+
+    void toolGroupsExcludeEachOther() {
+        TfrmMDIParent& w = Open();
+        w.CreateImageWindow(SmallImage());
+        w.UpdateCommands();
+        w.tbZoomIn->trigger();
+        QCOMPARE(w.ToolMode, uint8_t(ToolZoomIn));
+        QVERIFY(w.tbZoomIn->isChecked());
+        w.btWhite->click();
+        QCOMPARE(w.ToolMode, uint8_t(ToolReferenceWhite));
+        QVERIFY(w.btWhite->isChecked());
+        QVERIFY(!w.tbZoomIn->isChecked());
+        w.btBlack->click();
+        QVERIFY(!w.btWhite->isChecked());
+        QVERIFY(w.btBlack->isChecked());
+        w.tbEyedropper->trigger();
+        QCOMPARE(w.ToolMode, uint8_t(ToolEyedropper));
+        QVERIFY(!w.btBlack->isChecked());
+        w.tbInternalArea->trigger();
+        QVERIFY(!w.tbEyedropper->isChecked());
+        QVERIFY(w.tbInternalArea->isChecked());
+
+        QCoreApplication::sendEvent(&w, new TPrivateMessageEvent(MessageSetToolMode, ToolTakeColor));
+        QCOMPARE(w.ToolMode, uint8_t(ToolTakeColor));
+        QVERIFY(!w.tbInternalArea->isChecked());
+    }
+
+    void operationChoiceLaysOutThePanel() {
+        TfrmMDIParent& w = Open();
+        w.CreateImageWindow(SmallImage());
+        w.cmbImageOperation->setCurrentIndex(OperationFillLayer);
+        emit w.cmbImageOperation->activated(OperationFillLayer);
+        QVERIFY(w.grbLayer->isVisibleTo(&w));
+        QVERIFY(!w.grbImage->isVisibleTo(&w));
+        QVERIFY(!w.btWhite->isVisibleTo(&w));
+        QVERIFY(!w.FilterPanel->isVisibleTo(&w));
+        QVERIFY(w.btSelectRegions->isChecked());
+        QCOMPARE(w.ToolMode, uint8_t(ToolLayerArea));
+        QCOMPARE(int(w.ConfigSettings.ImageOperation), int(OperationFillLayer));
+
+        w.cmbImageOperation->setCurrentIndex(OperationCorrectImage);
+        emit w.cmbImageOperation->activated(OperationCorrectImage);
+        QCOMPARE(w.ToolMode, uint8_t(ToolNone));
+        QVERIFY(!w.btSelectRegions->isChecked());
+        QVERIFY(w.btWhite->isVisibleTo(&w));
+        QVERIFY(!w.grbLayer->isVisibleTo(&w));
+
+        emit w.cmbImageOperation->activated(OperationFilter);
+        QVERIFY(w.FilterPanel->isVisibleTo(&w));
+        QVERIFY(!w.grbLayer->isVisibleTo(&w));
+    }
+
+    void windowsCascadeAndNamesWrap() {
+        TfrmMDIParent& w = Open();
+        QList<QPoint> positions;
+        for (int i = 0; i < 9; ++i)
+            positions.append(w.CreateImageWindow(SmallImage())->pos());
+        QCOMPARE(positions[1] - positions[0], QPoint(22, 22));
+        QCOMPARE(positions[2] - positions[0], QPoint(44, 44));
+        QCOMPARE(positions[8], positions[0]);
+        QCOMPARE(w.ImageWindows().first()->windowTitle().section(QLatin1Char(' '), 0, 1),
+                 QStringLiteral("Untitled 0"));
+
+        for (int i = w.UntitledCounter(); i < 100; ++i)
+            w.NewUntitledName();
+        QCOMPARE(w.NewUntitledName(), QStringLiteral("Untitled 0"));
+
+        for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
+            static_cast<TfrmMDIChild*>(sub)->Saved = true;
+        w.UpdateCommands();
+        w.mnCloseAll->trigger();
+        QVERIFY(w.ImageWindows().isEmpty());
+        w.NewUntitledName();
+        QCOMPARE(w.CreateImageWindow(SmallImage())->windowTitle().section(QLatin1Char(' '), 0, 1),
+                 QStringLiteral("Untitled 0"));
+        QCOMPARE(w.CreateImageWindow(SmallImage())->windowTitle().section(QLatin1Char(' '), 0, 1),
+                 QStringLiteral("Untitled 1"));
+        QCOMPARE(w.CascadeCounter(), 2);
+    }
+
+    void recentFilesKeepSevenMostRecentFirst() {
+        TfrmMDIParent& w = Open();
+        for (int i = 1; i <= 7; ++i)
+            w.AddRecentFile(QStringLiteral("/images/%1.jpg").arg(i));
+        const QStringList seven = w.RecentFiles();
+        w.AddRecentFile(QStringLiteral("/images/3.jpg"));
+        QCOMPARE(w.RecentFiles(), seven);
+        w.AddRecentFile(QStringLiteral("/images/8.jpg"));
+        QCOMPARE(w.RecentFiles().size(), 7);
+        QCOMPARE(w.RecentFiles().first(), QStringLiteral("/images/8.jpg"));
+        QVERIFY(!w.RecentFiles().contains(QStringLiteral("/images/1.jpg")));
+        QCOMPARE(w.mnRecentFile[0]->text(), QStringLiteral("&1 /images/8.jpg"));
+        QVERIFY(w.mnSeparatorRecentFiles->isVisible());
+
+        // Written at close, read again at the next start.
+        w.close();
+        Window.reset();
+        TfrmMDIParent& again = Open();
+        QCOMPARE(again.RecentFiles().first(), QStringLiteral("/images/8.jpg"));
+    }
+
+    void workingParametersSurviveARestart() {
+        TfrmMDIParent& w = Open();
+        w.edtLayerRange->SetValue(42);
+        w.cmbCreateNewImage->setChecked(false);
+        w.cmbImageOperation->setCurrentIndex(OperationFilter);
+        emit w.cmbImageOperation->activated(OperationFilter);
+        w.close();
+        Window.reset();
+        TfrmMDIParent& again = Open();
+        QCOMPARE(again.edtLayerRange->GetValue(), 42);
+        QVERIFY(!again.cmbCreateNewImage->isChecked());
+        QCOMPARE(again.cmbImageOperation->currentIndex(), int(OperationFilter));
+        QVERIFY(again.FilterPanel->isVisibleTo(&again));
+        again.cmbImageOperation->setCurrentIndex(OperationCorrectImage);
+        emit again.cmbImageOperation->activated(OperationCorrectImage);
+        again.cmbCreateNewImage->setChecked(true);
+        again.edtLayerRange->SetValue(0);
+    }
+};
+
+int main(int argc, char** argv) {
+    // The settings and data of this program live in a folder of its own.
+    QTemporaryDir sandbox;
+    qputenv("HOME", QFile::encodeName(sandbox.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.path() + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(sandbox.path() + QStringLiteral("/data")));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_qtest.moc"
