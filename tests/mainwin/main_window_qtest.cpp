@@ -158,7 +158,8 @@ private slots:
         QVERIFY(!w.tbEyedropper->isChecked());
         QVERIFY(w.tbInternalArea->isChecked());
 
-        QCoreApplication::sendEvent(&w, new TPrivateMessageEvent(MessageSetToolMode, ToolTakeColor));
+        TPrivateMessageEvent setToolMode(MessageSetToolMode, ToolTakeColor);
+        QCoreApplication::sendEvent(&w, &setToolMode);
         QCOMPARE(w.ToolMode, uint8_t(ToolTakeColor));
         QVERIFY(!w.tbInternalArea->isChecked());
     }
