@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwin/MDIParent.h"
 
+#include "engine/Geometry.h"
 #include "imagewin/MDIChild.h"
 #include "imagewin/PrivateMessages.h"
 #include "imagewin/ToolCursors.h"
@@ -283,6 +284,24 @@ void TfrmMDIParent::CreateToolBar() {
         if (TfrmMDIChild* child = ActiveImageWindow())
             (void)child->CopyImage();
     });
+    connect(mnPasteImage, &QAction::triggered, this, &TfrmMDIParent::mnPasteImageClick);
+    connect(mnRotate90, &QAction::triggered, this, [this] { mnRotateClick(0); });
+    connect(mnRotate180, &QAction::triggered, this, [this] { mnRotateClick(1); });
+    connect(mnRotate270, &QAction::triggered, this, [this] { mnRotateClick(2); });
+
+    // The frame's own context menu: copy and paste.
+    popmnClipboard = new QMenu(this);
+    popmnCopyImage = popmnClipboard->addAction(QString());
+    popmnPasteImage = popmnClipboard->addAction(QString());
+    connect(popmnCopyImage, &QAction::triggered, mnCopyImage, &QAction::trigger);
+    connect(popmnPasteImage, &QAction::triggered, mnPasteImage, &QAction::trigger);
+    Mdi->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Mdi, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        UpdateCommands();
+        popmnCopyImage->setEnabled(mnCopyImage->isEnabled());
+        popmnPasteImage->setEnabled(mnPasteImage->isEnabled());
+        popmnClipboard->popup(Mdi->mapToGlobal(at));
+    });
     connect(tbDeleteAreas, &QAction::triggered, this, [this] {
         if (TfrmMDIChild* child = ActiveImageWindow())
             child->DeleteAllAreas();
@@ -437,6 +456,8 @@ void TfrmMDIParent::TranslateControls() {
         {mnClipboard->menuAction(), main_menu::Clipboard},
         {mnCopyImage, main_menu::CopyImage},
         {mnPasteImage, main_menu::PasteImage},
+        {popmnCopyImage, main_menu::CopyImage},
+        {popmnPasteImage, main_menu::PasteImage},
         {mnOpenPalette, main_menu::OpenCollection},
         {mnSavePaletteAs, main_menu::SaveCollectionAs},
         {mnPrintImage, main_menu::PrintImage},
@@ -875,6 +896,67 @@ void TfrmMDIParent::RebuildRecentFileMenu() {
         if (present)
             mnRecentFile[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(RecentFileNames[i]));
     }
+}
+
+void TfrmMDIParent::mnPasteImageClick() {
+    if (!platform::ClipboardHasDib())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The clipboard hands out a copy of its bitmap; the new image takes it.
+    platform::UniqueMemoryBlock block(platform::GetClipboardDib());
+    if (!block) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(platform::LockBlock(block.get()));
+    const bool is24Bit = platform::BlockSize(block.get()) >= sizeof(BITMAPINFOHEADER) && header->biBitCount == 24;
+    platform::UnlockBlock(block.get());
+    if (!is24Bit) {
+        QApplication::restoreOverrideCursor();
+        ShowErrorBox(T(text::common::ErrorNot24Bit));
+        return;
+    }
+    auto image = std::make_unique<TDIBImage>();
+    if (!image->AttachGlobal(block.get())) {
+        QApplication::restoreOverrideCursor();
+        ShowErrorBox(T(text::common::ErrorNoMemory));
+        return;
+    }
+    (void)block.release();
+    image->ComputeBlackWhitePoints();
+    CreateImageWindow(std::move(image));
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmMDIParent::mnRotateClick(uint8_t mode) {
+    TfrmMDIChild* child = ActiveImageWindow();
+    if (!child)
+        return;
+    Busy = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // Rotation always makes a new image, so it can always be cancelled.
+    ShowProgress(T(text::common::ProgressRotate), true);
+    std::unique_ptr<TDIBImage> rotated;
+    const int32_t result =
+        RotateImage(child->Image(), rotated, mode, [this](float fraction) { return ProgressStep(fraction); });
+    HideProgress();
+    QApplication::restoreOverrideCursor();
+    if (result == GeometryNoMemory)
+        ShowErrorBox(T(text::common::ErrorNoMemory));
+    if (result == GeometryDone && rotated) {
+        const TDIBImage& source = child->Image();
+        // A turn moves pixels without changing them, so the automatic points
+        // stay valid whichever window the result goes to.
+        rotated->Corrected = source.Corrected;
+        rotated->WhitePoint = source.WhitePoint;
+        rotated->BlackPoint = source.BlackPoint;
+        if (ConfigSettings.CreateNewWindow) {
+            CreateImageWindow(std::move(rotated));
+        } else {
+            child->ReplaceImage(std::move(rotated), NewUntitledName());
+        }
+    }
+    Busy = false;
 }
 
 void TfrmMDIParent::mnCloseAllClick() {

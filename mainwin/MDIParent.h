@@ -87,6 +87,9 @@ public:
     void AddRecentFile(const QString& fileName);
     const QStringList& RecentFiles() const { return RecentFileNames; }
 
+    void mnPasteImageClick();
+    void mnRotateClick(uint8_t mode);
+
     TfrmMDIChild* ActiveImageWindow() const;
     QList<TfrmMDIChild*> ImageWindows() const;
 
@@ -124,6 +127,8 @@ public:
     QAction *mnTile, *mnCascade, *mnCloseAll, *mnAdustWindowSize, *mnZoomToFitWindow;
     std::array<QAction*, 15> mnExample{};
     QAction *mnShowPlayer, *mnShowMaker, *mnTranslateExample;
+    QMenu* popmnClipboard;
+    QAction *popmnCopyImage, *popmnPasteImage;
     QAction *mnContents, *mnYourfirststep, *mnNewDevelopments, *mnOurDealers, *mnOrderingInformation,
         *mnTechnicalSupport, *mnAbout;
 

@@ -3,10 +3,13 @@
 #include "imagewin/MDIChild.h"
 #include "imagewin/PrivateMessages.h"
 #include "lang/MessageBoxes.h"
+#include "lang/LanguageUnit.h"
 #include "mainwin/IntEdit.h"
 #include "mainwin/MDIParent.h"
 #include "mainwin/RealEdit.h"
 #include "mainwin/Progress.h"
+#include "lang/TextIds.h"
+#include "platform/Clipboard.h"
 #include "platform/Registry.h"
 
 #include <QCheckBox>
@@ -34,6 +37,14 @@ std::unique_ptr<TDIBImage> SmallImage(int width = 40, int height = 30) {
         return nullptr;
     std::memset(image->Bits, 128, image->ImageSize());
     return image;
+}
+
+// The pixel bytes of an image without the row padding.
+std::vector<uint8_t> PixelBytes(const TDIBImage& image) {
+    std::vector<uint8_t> bytes;
+    for (int32_t y = 0; y < image.Height(); ++y)
+        bytes.insert(bytes.end(), image.Row(y), image.Row(y) + 3 * image.Width());
+    return bytes;
 }
 
 // Answers every message box with "yes" and remembers what was asked.
@@ -215,6 +226,70 @@ private slots:
         QCOMPARE(w.CreateImageWindow(SmallImage())->windowTitle().section(QLatin1Char(' '), 0, 1),
                  QStringLiteral("Untitled 1"));
         QCOMPARE(w.CascadeCounter(), 2);
+    }
+
+    void copyThenPasteGivesEqualPixels() {
+        TfrmMDIParent& w = Open();
+        auto image = SmallImage(7, 5);
+        for (uint32_t i = 0; i < image->ImageSize(); ++i)
+            image->Bits[i] = uint8_t(i * 37);
+        TfrmMDIChild* source = w.CreateImageWindow(std::move(image));
+        w.UpdateCommands();
+        w.mnCopyImage->trigger();
+        w.UpdateCommands();
+        QVERIFY(w.mnPasteImage->isEnabled());
+        w.mnPasteImage->trigger();
+        QCOMPARE(w.ImageWindows().size(), 2);
+        const TDIBImage& pasted = w.ImageWindows().last()->Image();
+        QCOMPARE(pasted.ImageSize(), source->Image().ImageSize());
+        QVERIFY(std::memcmp(pasted.Bits, source->Image().Bits, pasted.ImageSize()) == 0);
+        QVERIFY(w.ImageWindows().last()->windowTitle().startsWith(QStringLiteral("Untitled 1")));
+    }
+
+    void pasteRefusesOtherDepths() {
+        TfrmMDIParent& w = Open();
+        TRecordingBoxes boxes;
+        TScopedMessageBoxHandler scoped(boxes);
+        BITMAPINFOHEADER h{};
+        h.biSize = sizeof h;
+        h.biWidth = 2;
+        h.biHeight = 2;
+        h.biPlanes = 1;
+        h.biBitCount = 32;
+        platform::HMemoryBlock block = platform::AllocateBlock(sizeof h + 16, true);
+        std::memcpy(platform::LockBlock(block), &h, sizeof h);
+        platform::UnlockBlock(block);
+        QVERIFY(platform::SetClipboardDib(block));
+        w.mnPasteImageClick();
+        QVERIFY(w.ImageWindows().isEmpty());
+        QCOMPARE(boxes.Texts.size(), 1);
+        QCOMPARE(boxes.Texts[0], Language().GetText(text::common::ErrorNot24Bit));
+    }
+
+    void rotationQuarterTurnsAndCancel() {
+        TfrmMDIParent& w = Open();
+        auto image = SmallImage(6, 3);
+        for (uint32_t i = 0; i < image->ImageSize(); ++i)
+            image->Bits[i] = uint8_t(i * 11 + 3);
+        const std::vector<uint8_t> original = PixelBytes(*image);
+        w.cmbCreateNewImage->setChecked(false);
+        TfrmMDIChild* child = w.CreateImageWindow(std::move(image));
+        const QString firstName = child->windowTitle();
+        w.mnRotateClick(0);
+        QCOMPARE(child->Image().Width(), 3);
+        QVERIFY(child->windowTitle() != firstName);
+        w.mnRotateClick(2);
+        QCOMPARE(child->Image().Width(), 6);
+        QVERIFY(PixelBytes(child->Image()) == original);
+
+        const QString before = child->windowTitle();
+        QTimer::singleShot(0, w.ProgressWindow(), [&w] { w.ProgressWindow()->btCancelClick(); });
+        w.mnRotateClick(1);
+        QCOMPARE(child->windowTitle(), before);
+        QVERIFY(PixelBytes(child->Image()) == original);
+        QVERIFY(!w.Busy);
+        QVERIFY(w.isEnabled());
+        w.cmbCreateNewImage->setChecked(true);
     }
 
     void recentFilesKeepSevenMostRecentFirst() {
