@@ -11,7 +11,9 @@
 #include "mainwin/About.h"
 #include "mainwin/Icons.h"
 #include "mainwin/IntEdit.h"
+#include "mainwin/Options.h"
 #include "mainwin/Progress.h"
+#include "mainwin/TipUnit.h"
 #include "mainwin/RealEdit.h"
 #include "mainwin/RecentFiles.h"
 #include "mainwin/WorkingParameters.h"
@@ -156,6 +158,7 @@ void TfrmMDIParent::CreateMenus() {
     mnPanorama = plain(mmnImage);
 
     mmnOptions = menuBar()->addAction(QString());
+    connect(mmnOptions, &QAction::triggered, this, &TfrmMDIParent::mmnOptionsClick);
 
     mmnWindows = menuBar()->addMenu(QString());
     mmnWindowsAction = mmnWindows->menuAction();
@@ -623,6 +626,17 @@ void TfrmMDIParent::ApplyWorkingParameters() {
 void TfrmMDIParent::DeferredStart() {
     if (LowColorDisplay)
         ShowWarningBox(T(text::common::WarnLowColorDisplay));
+    if (LocalSettings.ShowTechniques && ShowTechniquesAtStart) {
+        TTipBox techniques(LocalSettings, this);
+        if (techniques.exec() == QDialog::Accepted)
+            emit PlayExampleRequested(TTipBox::TechniqueToPlay(LocalSettings.NextTechnique));
+    }
+}
+
+void TfrmMDIParent::mmnOptionsClick() {
+    TOptionsForm options(ConfigSettings, LocalSettings,
+                         QDir(ProgramDirectory()).filePath(QLatin1String(LanguageFolderName)), this);
+    options.exec();
 }
 
 void TfrmMDIParent::closeEvent(QCloseEvent* event) {

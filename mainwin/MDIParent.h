@@ -102,6 +102,9 @@ public:
     int UntitledCounter() const { return Untitled; }
     int CascadeCounter() const { return Cascade; }
 
+    // Tests start the window without the modal Techniques dialog.
+    bool ShowTechniquesAtStart = true;
+
     // True once start-up is complete; handlers that run during it do not act.
     bool Created() const { return CreatedFlag; }
 
@@ -152,6 +155,8 @@ signals:
     void ColorTaken(TColorRef color);
     // An image window asks to be saved before it closes (0x49C).
     void SaveImageWindowRequested(TfrmMDIChild* window);
+    // Yes in the Techniques dialog: play the example with that number.
+    void PlayExampleRequested(int example);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -178,6 +183,7 @@ private:
     void tbNextWindowClick();
     void mnHelpTopicClick(int topic);
     void mnAboutClick();
+    void mmnOptionsClick();
 
     TWindowPlacement CurrentPlacement() const;
     void RestorePlacement(const TWindowPlacement& placement);

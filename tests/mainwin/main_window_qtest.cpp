@@ -67,6 +67,7 @@ private:
 
     TfrmMDIParent& Open() {
         Window = std::make_unique<TfrmMDIParent>();
+        Window->ShowTechniquesAtStart = false;
         Window->resize(1000, 700);
         [&] { QVERIFY(Window->Initialise()); }();
         Window->show();
