@@ -28,8 +28,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -75,6 +78,7 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
     CreateToolBar();
     CreateBottomPanel();
     CreateStatusLine();
+    CreateGammaList();
     Progress = std::make_unique<TProgressForm>();
     // The designed size, until a stored placement replaces it.
     QSize size(1180, 800);
@@ -320,7 +324,7 @@ void TfrmMDIParent::CreateBottomPanel() {
     column->setSpacing(0);
     column->addWidget(Mdi, 1);
 
-    QFrame* panel = new QFrame(central);
+    QFrame* panel = BottomPanel = new QFrame(central);
     panel->setObjectName(QStringLiteral("BottomToolbar"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(panel);
@@ -439,6 +443,83 @@ void TfrmMDIParent::CreateBottomPanel() {
             [this] { ConfigSettings.Gamma = float(edtGamma->GetValue()); });
 }
 
+void TfrmMDIParent::CreateGammaList() {
+    panelGammas = new QFrame(this);
+    panelGammas->setFrameShape(QFrame::Panel);
+    panelGammas->setFrameShadow(QFrame::Raised);
+    panelGammas->setAutoFillBackground(true);
+    auto* layout = new QGridLayout(panelGammas);
+    lbGammas = new QLabel(panelGammas);
+    lstGammas = new QListWidget(panelGammas);
+    lstGammas->setSortingEnabled(true); // texts with two decimals sort as their values
+    btAddGamma = new QPushButton(panelGammas);
+    btDeleteGamma = new QPushButton(panelGammas);
+    btCloseGammaList = new QPushButton(QStringLiteral("×"), panelGammas);
+    btCloseGammaList->setFixedWidth(28);
+    layout->addWidget(lbGammas, 0, 0);
+    layout->addWidget(btCloseGammaList, 0, 1, Qt::AlignRight);
+    layout->addWidget(lstGammas, 1, 0, 3, 1);
+    layout->addWidget(btAddGamma, 1, 1);
+    layout->addWidget(btDeleteGamma, 2, 1);
+    panelGammas->resize(190, 150);
+    panelGammas->hide();
+    for (long double value : Gammas)
+        lstGammas->addItem(GammaText(value));
+    connect(edtGamma, &TNumericEdit::OnClickEdit, this, &TfrmMDIParent::edtGammaClickEdit);
+    connect(lstGammas, &QListWidget::itemClicked, this, &TfrmMDIParent::lstGammasClick);
+    connect(lstGammas, &QListWidget::itemDoubleClicked, this, &TfrmMDIParent::lstGammasDblClick);
+    connect(btAddGamma, &QPushButton::clicked, this, &TfrmMDIParent::btAddGammaClick);
+    connect(btDeleteGamma, &QPushButton::clicked, this, &TfrmMDIParent::btDeleteGammaClick);
+    connect(btCloseGammaList, &QPushButton::clicked, panelGammas, &QWidget::hide);
+}
+
+void TfrmMDIParent::edtGammaClickEdit() {
+    if (!panelGammas->isVisible()) {
+        // Just above the lower panel, at the left edge of the gamma group.
+        const QPoint panelTop = BottomPanel->mapTo(this, QPoint(0, 0));
+        const QPoint groupLeft = ColCorParamPanel->mapTo(this, QPoint(0, 0));
+        panelGammas->move(groupLeft.x(), panelTop.y() - panelGammas->height());
+        panelGammas->raise();
+    }
+    panelGammas->setVisible(!panelGammas->isVisible());
+}
+
+void TfrmMDIParent::lstGammasClick() {
+    const QListWidgetItem* item = lstGammas->currentItem();
+    long double value;
+    if (item && TRealEdit::Parse(item->text(), value))
+        edtGamma->SetValue(value);
+}
+
+void TfrmMDIParent::lstGammasDblClick() {
+    const QListWidgetItem* item = lstGammas->currentItem();
+    long double value;
+    if (!item || !TRealEdit::Parse(item->text(), value))
+        return; // an entry that is not a number is ignored
+    edtGamma->SetValue(value);
+    panelGammas->hide();
+}
+
+void TfrmMDIParent::btAddGammaClick() { lstGammas->addItem(GammaText(edtGamma->GetValue())); }
+
+void TfrmMDIParent::btDeleteGammaClick() {
+    const int row = lstGammas->currentRow();
+    if (row < 0 || !lstGammas->currentItem()->isSelected())
+        return;
+    delete lstGammas->takeItem(row);
+    lstGammas->setCurrentRow(lstGammas->count() > 0 ? 0 : -1);
+}
+
+TGammaValues TfrmMDIParent::GammaListValues() const {
+    TGammaValues values;
+    for (int i = 0; i < lstGammas->count(); ++i) {
+        long double value;
+        if (TRealEdit::Parse(lstGammas->item(i)->text(), value))
+            values.push_back(value);
+    }
+    return values;
+}
+
 void TfrmMDIParent::CreateStatusLine() {
     StatusPixel = new QLabel(this);
     StatusPixel->setFixedWidth(170);
@@ -549,6 +630,12 @@ void TfrmMDIParent::TranslateControls() {
     ColCorParamPanel->setTitle(T(bottom_toolbar::GammaCaption));
     chbAuto->setToolTip(T(bottom_toolbar::AutoHint));
     chbAuto->setText(T(bottom_toolbar::AutoCaption));
+    lstGammas->setToolTip(T(bottom_toolbar::GammasHint));
+    lbGammas->setText(T(bottom_toolbar::GammasCaption));
+    btAddGamma->setText(T(bottom_toolbar::AddGammaCaption));
+    btAddGamma->setToolTip(T(bottom_toolbar::AddGammaHint));
+    btDeleteGamma->setText(T(bottom_toolbar::DeleteGammaCaption));
+    btDeleteGamma->setToolTip(T(bottom_toolbar::DeleteGammaHint));
 }
 
 // ---------------------------------------------------------------- start and close
@@ -572,6 +659,9 @@ bool TfrmMDIParent::Initialise() {
     if (!LoadLocalSettings(LocalSettings))
         LocalSettings = DefaultLocalSettings();
     LoadGammaList(Gammas);
+    lstGammas->clear();
+    for (long double value : Gammas)
+        lstGammas->addItem(GammaText(value));
     PaletteDirectory = platform::ReadRegString(QString(SettingsNames::DirSection),
                                                QString(SettingsNames::PaletteDirectory), QString());
     if (PaletteDirectory.isEmpty()) {
@@ -599,6 +689,8 @@ bool TfrmMDIParent::Initialise() {
     qApp->installEventFilter(this);
     RecentFileNames = LoadRecentFiles();
     RebuildRecentFileMenu();
+    if (lstGammas->count() > 0)
+        lstGammas->setCurrentRow(0);
     RestorePlacement(ConfigSettings.Placement);
     CreatedFlag = true;
     UpdateCommands();
@@ -657,6 +749,7 @@ void TfrmMDIParent::closeEvent(QCloseEvent* event) {
     (void)platform::WriteRegString(dirSection, QString(SettingsNames::PaletteFileName), PaletteFileName);
     (void)platform::WriteRegString(dirSection, QString(SettingsNames::PaletteDirectory), PaletteDirectory);
     (void)SaveLocalSettings(LocalSettings);
+    Gammas = GammaListValues();
     (void)SaveGammaList(Gammas);
     (void)SaveRecentFiles(RecentFileNames);
     platform::CloseHelp();

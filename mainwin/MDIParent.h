@@ -24,7 +24,10 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QFrame;
 class QLabel;
+class QListWidget;
+class QPushButton;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -149,6 +152,20 @@ public:
     TIntEdit *edtLayerRange, *edtFilterRange, *edtFilterPasses;
     TRealEdit* edtGamma;
     QLabel *StatusPixel, *StatusTool;
+    QFrame* panelGammas;
+    QListWidget* lstGammas;
+    QLabel* lbGammas;
+    QPushButton *btAddGamma, *btDeleteGamma, *btCloseGammaList;
+    QFrame* BottomPanel;
+
+    // The gamma list: shown above the lower panel by a click on the gamma edit.
+    void edtGammaClickEdit();
+    void lstGammasClick();
+    void lstGammasDblClick();
+    void btAddGammaClick();
+    void btDeleteGammaClick();
+    // The values of the list, as stored between runs.
+    TGammaValues GammaListValues() const;
 
 signals:
     // A colour taken from an image window (0x49A), for the colour collection.
@@ -168,6 +185,7 @@ private:
     void CreateToolBar();
     void CreateBottomPanel();
     void CreateStatusLine();
+    void CreateGammaList();
     void TranslateControls();
     void ApplyWorkingParameters();
     void RebuildRecentFileMenu();

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -291,6 +292,36 @@ private slots:
         QVERIFY(!w.Busy);
         QVERIFY(w.isEnabled());
         w.cmbCreateNewImage->setChecked(true);
+    }
+
+    void gammaListKeepsItsOrder() {
+        TfrmMDIParent& w = Open();
+        QCOMPARE(w.lstGammas->count(), 3);
+        QCOMPARE(w.lstGammas->currentRow(), 0);
+        w.edtGamma->SetValue(1.55L);
+        w.btAddGammaClick();
+        QStringList texts;
+        for (int i = 0; i < w.lstGammas->count(); ++i)
+            texts << w.lstGammas->item(i)->text();
+        QCOMPARE(texts, (QStringList{"1.40", "1.55", "1.70", "2.20"}));
+
+        w.lstGammas->setCurrentRow(3);
+        w.lstGammasDblClick();
+        QCOMPARE(double(w.edtGamma->GetValue()), 2.2);
+        QCOMPARE(w.ConfigSettings.Gamma, 2.2f);
+
+        while (w.lstGammas->count() > 1)
+            w.btDeleteGammaClick();
+        w.lstGammas->setCurrentRow(0);
+        w.btDeleteGammaClick();
+        QCOMPARE(w.lstGammas->count(), 0);
+        QCOMPARE(w.lstGammas->currentRow(), -1);
+
+        w.edtGammaClickEdit();
+        QVERIFY(w.panelGammas->isVisible());
+        QCOMPARE(w.panelGammas->geometry().bottom() + 1, w.BottomPanel->mapTo(&w, QPoint(0, 0)).y());
+        w.edtGammaClickEdit();
+        QVERIFY(!w.panelGammas->isVisible());
     }
 
     void recentFilesKeepSevenMostRecentFirst() {
