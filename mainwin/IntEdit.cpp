@@ -33,12 +33,12 @@ bool TIntEdit::Parse(const QString& text, int32_t& value) {
 
 QString TIntEdit::FormattedText() const { return QString::number(Value); }
 
-bool TIntEdit::AcceptText(const QString& text, bool& clamped) {
+bool TIntEdit::AcceptText(const QString& text, TClamp& clamp) {
     int32_t parsed;
     if (!Parse(text, parsed))
         return false;
     Value = std::clamp(parsed, MinValue, std::max(MinValue, MaxValue));
-    clamped = Value != parsed;
+    clamp = parsed < Value ? TClamp::Low : parsed > Value ? TClamp::High : TClamp::None;
     return true;
 }
 

@@ -31,7 +31,7 @@ public:
 
 protected:
     QString FormattedText() const override;
-    bool AcceptText(const QString& text, bool& clamped) override;
+    bool AcceptText(const QString& text, TClamp& clamp) override;
     void Step(int direction) override;
 
 private:

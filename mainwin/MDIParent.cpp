@@ -2,13 +2,16 @@
 #include "mainwin/MDIParent.h"
 
 #include "engine/Geometry.h"
+#include "imagewin/ColSelect.h"
 #include "imagewin/MDIChild.h"
+#include "imagewin/PalettePanel.h"
 #include "imagewin/PrivateMessages.h"
 #include "imagewin/ToolCursors.h"
 #include "lang/LanguageUnit.h"
 #include "lang/MessageBoxes.h"
 #include "lang/TextIds.h"
 #include "mainwin/About.h"
+#include "mainwin/ColCorParam.h"
 #include "mainwin/Icons.h"
 #include "mainwin/IntEdit.h"
 #include "mainwin/Options.h"
@@ -17,7 +20,10 @@
 #include "mainwin/RealEdit.h"
 #include "mainwin/RecentFiles.h"
 #include "mainwin/WorkingParameters.h"
+#include "engine/Measurements.h"
 #include "platform/Clipboard.h"
+#include "platform/FileDialogFilter.h"
+#include "platform/ListFiles.h"
 #include "platform/Help.h"
 #include "platform/Registry.h"
 
@@ -26,6 +32,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -37,6 +44,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -79,6 +87,12 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
     CreateBottomPanel();
     CreateStatusLine();
     CreateGammaList();
+    ColCorParam = new TColCorParam(ConfigSettings, this);
+    // A change of the correction parameters starts again from gamma 1.
+    connect(ColCorParam, &TColCorParam::OnChange, this, [this] { edtGamma->SetValue(1.0L); });
+    btParameters->setCheckable(true);
+    connect(btParameters, &QToolButton::clicked, ColCorParam, &TColCorParam::Toggle);
+    connect(ColCorParam, &TColCorParam::VisibilityChanged, btParameters, &QToolButton::setChecked);
     Progress = std::make_unique<TProgressForm>();
     // The designed size, until a stored placement replaces it.
     QSize size(1180, 800);
@@ -413,6 +427,7 @@ void TfrmMDIParent::CreateBottomPanel() {
     row->addWidget(cmbImageOperation);
     row->addWidget(btSelectRegions);
     row->addWidget(btFromImage);
+    CreateCollectionPanel(row);
     row->addStretch(1);
     column->addWidget(panel);
     setCentralWidget(central);
@@ -422,7 +437,6 @@ void TfrmMDIParent::CreateBottomPanel() {
     connect(btGray, &QToolButton::clicked, this, [this] { PressReferenceButton(btGray, ToolReferenceGray); });
     connect(btSelectRegions, &QToolButton::clicked, this,
             [this] { PressReferenceButton(btSelectRegions, ToolLayerArea); });
-    connect(btFromImage, &QToolButton::clicked, this, [this] { btFromImage->setChecked(false); });
     connect(cmbImageOperation, &QComboBox::activated, this, &TfrmMDIParent::cmbImageOperationChange);
     connect(chbAuto, &QCheckBox::toggled, this, [this](bool on) { ConfigSettings.AutoCorrection = on ? 1 : 0; });
     connect(rbtColor, &QRadioButton::toggled, this, [this](bool on) {
@@ -441,6 +455,183 @@ void TfrmMDIParent::CreateBottomPanel() {
             [this] { ConfigSettings.FilterPasses = uint16_t(edtFilterPasses->GetValue()); });
     connect(edtGamma, &TNumericEdit::OnValueChanged, this,
             [this] { ConfigSettings.Gamma = float(edtGamma->GetValue()); });
+}
+
+void TfrmMDIParent::CreateCollectionPanel(QHBoxLayout* row) {
+    cmpPalette = new TPalettePanel(BottomPanel);
+    auto* labels = new QVBoxLayout;
+    lbRGB = new QLabel(BottomPanel);
+    lbComment = new QLabel(BottomPanel);
+    labels->addWidget(lbRGB);
+    labels->addWidget(lbComment);
+    row->addWidget(cmpPalette);
+    row->addLayout(labels);
+
+    popmnCollection = new QMenu(this);
+    mnAddCollection = popmnCollection->addAction(QString());
+    mnEditCollection = popmnCollection->addAction(QString());
+    mnDeleteCollection = popmnCollection->addAction(QString());
+    cmpPalette->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cmpPalette, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        TPaletteColor current;
+        const bool hasCurrent = cmpPalette->GetSelected(current);
+        mnEditCollection->setEnabled(hasCurrent);
+        mnDeleteCollection->setEnabled(hasCurrent);
+        popmnCollection->popup(cmpPalette->mapToGlobal(at));
+    });
+    connect(mnAddCollection, &QAction::triggered, this, &TfrmMDIParent::mnAddCollectionClick);
+    connect(mnEditCollection, &QAction::triggered, this, &TfrmMDIParent::mnEditCollectionClick);
+    connect(mnDeleteCollection, &QAction::triggered, this, [this] { cmpPalette->DeleteSelected(); });
+    connect(cmpPalette, &TPalettePanel::OnDblClick, this, [this] {
+        TPaletteColor current;
+        if (cmpPalette->GetSelected(current))
+            mnEditCollectionClick();
+        else
+            mnAddCollectionClick();
+    });
+    connect(cmpPalette, &TPalettePanel::OnColorClick, this,
+            [this] { PressReferenceButton(btSelectRegions, ToolLayerArea); });
+    connect(cmpPalette, &TPalettePanel::OnColorChanged, this, &TfrmMDIParent::cmpPaletteColorChanged);
+    connect(mnOpenPalette, &QAction::triggered, this, &TfrmMDIParent::mnOpenPaletteClick);
+    connect(mnSavePaletteAs, &QAction::triggered, this, &TfrmMDIParent::mnSavePaletteAsClick);
+    connect(btFromImage, &QToolButton::clicked, this, &TfrmMDIParent::FromImageClick);
+    connect(this, &TfrmMDIParent::ColorTaken, this,
+            [this](TColorRef color) { AddCollectionColour(RedOf(color), GreenOf(color), BlueOf(color), QString()); });
+
+    RunColorDialog = [](TfrmColor& dialog) { return dialog.exec() == QDialog::Accepted; };
+    AskCollectionFileName = [this](bool save) {
+        QFileDialog dialog(this, T(save ? text::main_dialogs::SaveCollectionTitle : text::main_dialogs::OpenCollectionTitle),
+                           PaletteDirectory);
+        dialog.setNameFilters(platform::FileDialogFilters(T(text::main_dialogs::CollectionFilter)));
+        dialog.setDefaultSuffix(QStringLiteral("col"));
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                         : QString();
+    };
+}
+
+void TfrmMDIParent::ShowCollectionError() {
+    for (const TCodeText& entry : text::common::CollectionErrorTexts)
+        if (entry.Code == cmpPalette->Colors().ErrorCode) {
+            ShowErrorBox(T(entry.Text));
+            return;
+        }
+    ShowErrorBox(QString());
+}
+
+void TfrmMDIParent::OpenCollectionFile(const QString& fileName) {
+    PaletteFileName = fileName;
+    cmpPalette->setToolTip(QFileInfo(fileName).fileName());
+    if (!fileName.isEmpty()) {
+        TPaletteList& colors = cmpPalette->Colors();
+        if (!QFileInfo(fileName).isFile()) {
+            // A file that cannot be opened at all is forgotten without a word.
+            colors.Clear();
+            PaletteFileName.clear();
+        } else if (!platform::LoadListFromFile(colors, fileName.toStdString())) {
+            ShowCollectionError();
+            PaletteFileName.clear();
+        }
+    }
+    cmpPalette->Reset();
+    cmpPalette->SetModified(false);
+    cmpPaletteColorChanged();
+}
+
+bool TfrmMDIParent::SaveCollectionFile(const QString& fileName) {
+    TPaletteList& colors = cmpPalette->Colors();
+    if (platform::SaveListToFile(colors, fileName.toStdString())) {
+        PaletteFileName = fileName;
+        cmpPalette->setToolTip(QFileInfo(fileName).fileName());
+        cmpPalette->SetModified(false);
+        return true;
+    }
+    ShowCollectionError();
+    return false;
+}
+
+void TfrmMDIParent::AddCollectionColour(uint8_t red, uint8_t green, uint8_t blue, const QString& comment) {
+    TPaletteColor entry;
+    entry.Color = RGBColor(red, green, blue);
+    entry.Color2 = entry.Color;
+    entry.Comment = comment.toStdString();
+    cmpPalette->AddColor(entry);
+}
+
+void TfrmMDIParent::mnOpenPaletteClick() {
+    if (cmpPalette->Modified() && AskYesNo(T(text::common::AskSaveCollection)))
+        mnSavePaletteAsClick();
+    const QString fileName = AskCollectionFileName(false);
+    if (fileName.isEmpty())
+        return;
+    PaletteDirectory = QFileInfo(fileName).absolutePath();
+    OpenCollectionFile(fileName);
+}
+
+void TfrmMDIParent::mnSavePaletteAsClick() {
+    const QString fileName = AskCollectionFileName(true);
+    if (fileName.isEmpty())
+        return;
+    PaletteDirectory = QFileInfo(fileName).absolutePath();
+    SaveCollectionFile(fileName);
+}
+
+void TfrmMDIParent::mnAddCollectionClick() {
+    TfrmColor dialog(this, QString(), ConfigSettings.PaletteColor[0], ConfigSettings.PaletteColor[1],
+                     ConfigSettings.PaletteColor[2], T(text::color_dialog::AddCaption));
+    if (RunColorDialog(dialog))
+        AddCollectionColour(dialog.Red(), dialog.Green(), dialog.Blue(), dialog.Comment());
+}
+
+void TfrmMDIParent::mnEditCollectionClick() {
+    TPaletteColor entry;
+    if (!cmpPalette->GetSelected(entry))
+        return;
+    TfrmColor dialog(this, QString::fromStdString(entry.Comment), RedOf(entry.Color), GreenOf(entry.Color),
+                     BlueOf(entry.Color), T(text::color_dialog::EditCaption));
+    if (!RunColorDialog(dialog))
+        return;
+    entry.Color = RGBColor(dialog.Red(), dialog.Green(), dialog.Blue());
+    entry.Comment = dialog.Comment().toStdString();
+    cmpPalette->ReplaceSelected(entry);
+}
+
+void TfrmMDIParent::cmpPaletteColorChanged() {
+    TPaletteColor entry;
+    if (!cmpPalette->GetSelected(entry)) {
+        lbRGB->clear();
+        lbComment->clear();
+        return;
+    }
+    const uint8_t r = RedOf(entry.Color), g = GreenOf(entry.Color), b = BlueOf(entry.Color);
+    ConfigSettings.PaletteColor[0] = r;
+    ConfigSettings.PaletteColor[1] = g;
+    ConfigSettings.PaletteColor[2] = b;
+    lbRGB->setText(QStringLiteral("R:%1, G:%2, B:%3").arg(r).arg(g).arg(b));
+    QString comment = QString::fromStdString(entry.Comment);
+    const qsizetype lineBreak = comment.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (lineBreak >= 0)
+        comment.truncate(lineBreak);
+    if (comment.size() >= 20)
+        comment.truncate(19);
+    lbComment->setText(comment);
+}
+
+void TfrmMDIParent::FromImageClick() {
+    btFromImage->setChecked(false);
+    TfrmMDIChild* child = ActiveImageWindow();
+    if (!child)
+        return;
+    const TRefRegion* region = child->Regions.GetActive();
+    if (!region && child->Regions.Count() > 0)
+        region = child->Regions[0];
+    if (!region)
+        return;
+    const TRect rect = region->Rect();
+    TColorTriple color;
+    AverageAreaColor(child->Image(), &rect, color);
+    AddCollectionColour(color.R, color.G, color.B, QString());
 }
 
 void TfrmMDIParent::CreateGammaList() {
@@ -652,6 +843,11 @@ bool TfrmMDIParent::Initialise() {
     }
     TranslateControls();
 
+    cmpPalette->SetScrollHint(T(text::bottom_toolbar::CollectionScrollHint));
+    cmpPalette->SetMoveHint(T(text::bottom_toolbar::CollectionMoveHint));
+    mnAddCollection->setText(T(text::bottom_toolbar::AddColor));
+    mnEditCollection->setText(T(text::bottom_toolbar::EditColor));
+    mnDeleteCollection->setText(T(text::bottom_toolbar::DeleteColor));
     ImageDirectory =
         platform::ReadRegString(QString(SettingsNames::DirSection), QString(SettingsNames::ImageDirectory), QString());
     PaletteFileName =
@@ -700,6 +896,7 @@ bool TfrmMDIParent::Initialise() {
 
 void TfrmMDIParent::ApplyWorkingParameters() {
     const TConfigSettings stored = ConfigSettings;
+    OpenCollectionFile(PaletteFileName);
     (stored.FromReferenceMode == 1 ? rbtColorBrightness : rbtColor)->setChecked(true);
     const int operation = std::clamp<int>(stored.ImageOperation, 0, cmbImageOperation->count() - 1);
     cmbImageOperation->setCurrentIndex(operation);
@@ -710,6 +907,8 @@ void TfrmMDIParent::ApplyWorkingParameters() {
     edtFilterRange->SetValue(stored.FilterRange);
     edtFilterPasses->SetValue(stored.FilterPasses);
     cmbCreateNewImage->setChecked(stored.CreateNewWindow != 0);
+    ColCorParam->ShowSettings();
+    ColCorParam->ApplyStoredPlacement();
     // The controls wrote their clamped values back; what they could not show
     // is not kept.
     ConfigSettings.ImageOperation = uint8_t(operation);
@@ -741,8 +940,14 @@ void TfrmMDIParent::closeEvent(QCloseEvent* event) {
     Recording = false;
     for (auto& slot : RepeatSlots)
         slot.reset();
+    if (ConfigSettings.SaveCollectionOnClose && !PaletteFileName.isEmpty()) {
+        SaveCollectionFile(PaletteFileName);
+    } else if (cmpPalette->Modified() && AskYesNo(T(text::common::AskSaveCollection))) {
+        mnSavePaletteAsClick();
+    }
 
     ConfigSettings.Placement = CurrentPlacement();
+    ColCorParam->StorePlacement();
     (void)SaveWorkingParameters(ConfigSettings);
     const QString dirSection(SettingsNames::DirSection);
     (void)platform::WriteRegString(dirSection, QString(SettingsNames::ImageDirectory), ImageDirectory);

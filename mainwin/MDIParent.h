@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -24,6 +25,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -38,6 +40,8 @@ class TIntEdit;
 class TProgressForm;
 class TRealEdit;
 class TfrmMDIChild;
+class TPalettePanel;
+class TColCorParam;
 
 // Index of the image operation list; 6 is the menu's grayscale conversion.
 enum TImageOperation : int {
@@ -157,6 +161,27 @@ public:
     QLabel* lbGammas;
     QPushButton *btAddGamma, *btDeleteGamma, *btCloseGammaList;
     QFrame* BottomPanel;
+    TPalettePanel* cmpPalette;
+    // The correction parameters window, kept above this one.
+    TColCorParam* ColCorParam = nullptr;
+    QLabel *lbRGB, *lbComment;
+    QMenu* popmnCollection;
+    QAction *mnAddCollection, *mnEditCollection, *mnDeleteCollection;
+
+    // The colour collection: files, entries and the chosen colour.
+    void OpenCollectionFile(const QString& fileName);
+    bool SaveCollectionFile(const QString& fileName);
+    void AddCollectionColour(uint8_t red, uint8_t green, uint8_t blue, const QString& comment);
+    void mnOpenPaletteClick();
+    void mnSavePaletteAsClick();
+    void mnAddCollectionClick();
+    void mnEditCollectionClick();
+    void cmpPaletteColorChanged();
+    void FromImageClick();
+    // Asks for a colour dialog's answer; tests replace it.
+    std::function<bool(class TfrmColor&)> RunColorDialog;
+    // Asks for a collection file name; empty when the user cancels. Tests replace it.
+    std::function<QString(bool save)> AskCollectionFileName;
 
     // The gamma list: shown above the lower panel by a click on the gamma edit.
     void edtGammaClickEdit();
@@ -186,6 +211,8 @@ private:
     void CreateBottomPanel();
     void CreateStatusLine();
     void CreateGammaList();
+    void CreateCollectionPanel(QHBoxLayout* row);
+    void ShowCollectionError();
     void TranslateControls();
     void ApplyWorkingParameters();
     void RebuildRecentFileMenu();

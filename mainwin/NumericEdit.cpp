@@ -128,12 +128,14 @@ void TNumericEdit::TextChanged(const QString& text) {
     // The edit marks text as modified only when the user typed it; text set
     // by the program is always the formatted value already.
     const bool typed = LineEdit->isModified();
-    bool clamped = false;
-    if (AcceptText(text, clamped)) {
+    TClamp clamp = TClamp::None;
+    if (AcceptText(text, clamp)) {
         // While the user types an in-range number the text is left as typed
         // ("1.5" stays, so that "1.55" can follow); it is formatted when the
-        // edit is left, and at once when the number had to be clamped.
-        if (!typed || clamped)
+        // edit is left. A number above the maximum is replaced at once; one
+        // below the minimum may still be the start of a valid one ("0" on
+        // the way to "0.3"), so it waits for the edit to be left.
+        if (!typed || clamp == TClamp::High)
             ShowValue();
     } else if (typed && IsPartialNumber(text)) {
         return; // the start of a number: wait for the next keystroke

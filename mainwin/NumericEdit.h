@@ -43,8 +43,10 @@ signals:
 protected:
     // The value's text as the control shows it.
     virtual QString FormattedText() const = 0;
-    // Converts and stores text; false when it is not a number of the control's kind.
-    virtual bool AcceptText(const QString& text, bool& clamped) = 0;
+    enum class TClamp { None, Low, High };
+    // Converts and stores text; false when it is not a number of the control's
+    // kind. clamp tells whether and on which side the number was limited.
+    virtual bool AcceptText(const QString& text, TClamp& clamp) = 0;
     // Moves the value by one increment up (+1) or down (-1), clamped.
     virtual void Step(int direction) = 0;
     // Text a user may pass through while typing a number ("", "-", "."):

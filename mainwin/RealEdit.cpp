@@ -54,12 +54,12 @@ bool TRealEdit::Parse(const QString& text, long double& value) {
 
 QString TRealEdit::FormattedText() const { return Format(Value, DigitsAfterPoint); }
 
-bool TRealEdit::AcceptText(const QString& text, bool& clamped) {
+bool TRealEdit::AcceptText(const QString& text, TClamp& clamp) {
     long double parsed;
     if (!Parse(text, parsed))
         return false;
     Value = std::clamp(parsed, MinValue, std::max(MinValue, MaxValue));
-    clamped = Value != parsed;
+    clamp = parsed < Value ? TClamp::Low : parsed > Value ? TClamp::High : TClamp::None;
     return true;
 }
 

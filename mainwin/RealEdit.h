@@ -35,7 +35,7 @@ public:
 
 protected:
     QString FormattedText() const override;
-    bool AcceptText(const QString& text, bool& clamped) override;
+    bool AcceptText(const QString& text, TClamp& clamp) override;
     void Step(int direction) override;
     bool IsPartialNumber(const QString& text) const override;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/DIBImageUnit.h"
+#include "imagewin/ColSelect.h"
 #include "imagewin/MDIChild.h"
+#include "imagewin/PalettePanel.h"
 #include "imagewin/PrivateMessages.h"
 #include "lang/MessageBoxes.h"
 #include "lang/LanguageUnit.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -85,6 +88,7 @@ private slots:
         if (Window) {
             for (QMdiSubWindow* sub : Window->MdiArea()->subWindowList())
                 static_cast<TfrmMDIChild*>(sub)->Saved = true;
+            Window->cmpPalette->SetModified(false); // no question at close
             Window->close();
             Window.reset();
         }
@@ -322,6 +326,74 @@ private slots:
         QCOMPARE(w.panelGammas->geometry().bottom() + 1, w.BottomPanel->mapTo(&w, QPoint(0, 0)).y());
         w.edtGammaClickEdit();
         QVERIFY(!w.panelGammas->isVisible());
+    }
+
+    void collectionCommands() {
+        TfrmMDIParent& w = Open();
+        TRecordingBoxes boxes;
+        TScopedMessageBoxHandler scoped(boxes);
+        QTemporaryDir folder;
+
+        QStringList opened;
+        w.RunColorDialog = [&opened](TfrmColor& dialog) {
+            opened << dialog.windowTitle();
+            return false;
+        };
+        emit w.cmpPalette->OnDblClick();
+        QCOMPARE(opened.size(), 1);
+
+        // A colour from an image window arrives as message 0x49A.
+        TPrivateMessageEvent taken(MessageColorTaken, intptr_t(RGBColor(10, 20, 30)));
+        QCoreApplication::sendEvent(&w, &taken);
+        QCOMPARE(w.cmpPalette->Colors().Count(), 1);
+        QVERIFY(w.cmpPalette->Modified());
+        w.cmpPalette->SetPressedButton(0);
+        emit w.cmpPalette->OnDblClick();
+        QCOMPARE(opened.size(), 2);
+        QVERIFY(opened[0] != opened[1]); // Add, then Edit
+
+        TPaletteColor entry;
+        entry.Color = RGBColor(1, 2, 3);
+        entry.Comment = "A comment of twenty-six c.";
+        w.cmpPalette->ReplaceSelected(entry);
+        QCOMPARE(w.lbRGB->text(), QStringLiteral("R:1, G:2, B:3"));
+        QCOMPARE(w.lbComment->text(), QStringLiteral("A comment of twenty"));
+        entry.Comment = "First line\r\nsecond line";
+        w.cmpPalette->ReplaceSelected(entry);
+        QCOMPARE(w.lbComment->text(), QStringLiteral("First line"));
+        QCOMPARE(w.ConfigSettings.PaletteColor[2], uint8_t(3));
+
+        const QString file = folder.filePath(QStringLiteral("mine.col"));
+        QVERIFY(w.SaveCollectionFile(file));
+        QVERIFY(!w.cmpPalette->Modified());
+        QCOMPARE(w.PaletteFileName, file);
+
+        // Opening with unsaved changes asks first; "no" goes on without saving.
+        w.AddCollectionColour(200, 100, 50, QString());
+        w.AskCollectionFileName = [&file](bool) { return file; };
+        struct TAnswerNo : TMessageBoxHandler {
+            bool Answer(TMessageBoxKind, const QString&, const QString&) override {
+                ++Asked;
+                return false;
+            }
+            int Asked = 0;
+        } no;
+        {
+            TScopedMessageBoxHandler answerNo(no);
+            w.mnOpenPaletteClick();
+        }
+        QCOMPARE(no.Asked, 1);
+        QCOMPARE(w.cmpPalette->Colors().Count(), 1);
+        QVERIFY(!w.cmpPalette->Modified());
+
+        QFile damaged(folder.filePath(QStringLiteral("damaged.col")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("NOTAPALETTEFILE_AT_ALL_0123456789012345");
+        damaged.close();
+        w.OpenCollectionFile(damaged.fileName());
+        QCOMPARE(boxes.Texts.last(), Language().GetText(text::common::ErrorNotCollection));
+        QVERIFY(w.PaletteFileName.isEmpty());
+        QCOMPARE(w.cmpPalette->Colors().Count(), 0);
     }
 
     void recentFilesKeepSevenMostRecentFirst() {
