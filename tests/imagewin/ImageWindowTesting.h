@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "SandboxedTestMain.h"
+
 // What the image window tests share: a stand-in for the main window, small
 // images with a known colour at every pixel, and a main that keeps the
 // program away from the user's own settings and screen.
@@ -119,20 +121,4 @@ inline void Click(QWidget* canvas, QPoint at) {
 }
 
 // Points the settings folders at a temporary folder and runs without a screen.
-#define HUEBROOK_IMAGEWIN_TEST_MAIN(TestClass)                                                               \
-    int main(int argc, char** argv) {                                                                        \
-        QTemporaryDir sandbox;                                                                               \
-        if (!sandbox.isValid())                                                                              \
-            return 1;                                                                                        \
-        const QDir root(sandbox.path());                                                                     \
-        root.mkpath(QStringLiteral("config"));                                                               \
-        root.mkpath(QStringLiteral("data"));                                                                 \
-        qputenv("HOME", QFile::encodeName(sandbox.path()));                                                  \
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));              \
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));                  \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                  \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                                         \
-        QApplication app(argc, argv);                                                                        \
-        TestClass test;                                                                                      \
-        return QTest::qExec(&test, argc, argv);                                                              \
-    }
+#define HUEBROOK_IMAGEWIN_TEST_MAIN(TestClass) HUEBROOK_SANDBOXED_TEST_MAIN(TestClass)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/DIBImageUnit.h"
+#include "engine/TestImages.h"
 #include "imagewin/ColSelect.h"
 #include "imagewin/MDIChild.h"
 #include "imagewin/PalettePanel.h"
@@ -25,20 +26,14 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "SandboxedTestMain.h"
+
 #include <cstring>
 
 namespace {
 
 std::unique_ptr<TDIBImage> SmallImage(int width = 40, int height = 30) {
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    auto image = std::make_unique<TDIBImage>();
-    if (!image->Allocate(h))
-        return nullptr;
+    auto image = testimages::Blank(width, height);
     std::memset(image->Bits, 128, image->ImageSize());
     return image;
 }
@@ -437,16 +432,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    // The settings and data of this program live in a folder of its own.
-    QTemporaryDir sandbox;
-    qputenv("HOME", QFile::encodeName(sandbox.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(sandbox.path() + QStringLiteral("/data")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    MainWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+HUEBROOK_SANDBOXED_TEST_MAIN(MainWindowTest)
 
 #include "main_window_qtest.moc"

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "SandboxedTestMain.h"
+
 class OptionsTest : public QObject {
     Q_OBJECT
 
@@ -102,15 +104,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QTemporaryDir sandbox;
-    qputenv("HOME", QFile::encodeName(sandbox.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(sandbox.path() + QStringLiteral("/data")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    OptionsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+HUEBROOK_SANDBOXED_TEST_MAIN(OptionsTest)
 
 #include "options_qtest.moc"
