@@ -5,6 +5,9 @@
 #include "imagewin/ColSelect.h"
 #include "imagewin/MDIChild.h"
 #include "imagewin/PalettePanel.h"
+#include "imageio/ImageInformation.h"
+#include "imageio/ImageResolution.h"
+#include "imageio/ImageSize.h"
 #include "imagewin/PrivateMessages.h"
 #include "imagewin/ToolCursors.h"
 #include "lang/LanguageUnit.h"
@@ -306,6 +309,15 @@ void TfrmMDIParent::CreateToolBar() {
             (void)child->CopyImage();
     });
     connect(mnPasteImage, &QAction::triggered, this, &TfrmMDIParent::mnPasteImageClick);
+    connect(mnOpen, &QAction::triggered, this, &TfrmMDIParent::mnOpenClick);
+    connect(mnSaveAs, &QAction::triggered, this, &TfrmMDIParent::mnSaveAsClick);
+    for (int i = 0; i < MaxRecentFiles; ++i)
+        connect(mnRecentFile[i], &QAction::triggered, this, [this, i] { mnRecentFileClick(i); });
+    connect(this, &TfrmMDIParent::SaveImageWindowRequested, this,
+            [this](TfrmMDIChild* window) { SaveImageWindowAs(window); });
+    connect(mnImageResize, &QAction::triggered, this, &TfrmMDIParent::mnImageResizeClick);
+    connect(mnResolution, &QAction::triggered, this, &TfrmMDIParent::mnResolutionClick);
+    connect(tbInformation, &QAction::triggered, this, &TfrmMDIParent::tbInformationClick);
     connect(mnRotate90, &QAction::triggered, this, [this] { mnRotateClick(0); });
     connect(mnRotate180, &QAction::triggered, this, [this] { mnRotateClick(1); });
     connect(mnRotate270, &QAction::triggered, this, [this] { mnRotateClick(2); });
@@ -1210,6 +1222,36 @@ void TfrmMDIParent::RebuildRecentFileMenu() {
     }
 }
 
+void TfrmMDIParent::mnOpenClick() {
+    const QString fileName = ExecuteOpenImageDialog(this, ImageDirectory, LocalSettings);
+    if (fileName.isEmpty())
+        return;
+    ImageDirectory = QFileInfo(fileName).absolutePath();
+    if (OpenImageFile(*this, fileName))
+        AddRecentFile(fileName);
+}
+
+void TfrmMDIParent::mnRecentFileClick(int index) {
+    // Opening from the list does not move the entry.
+    if (index >= 0 && index < RecentFileNames.size())
+        OpenImageFile(*this, RecentFileNames[index]);
+}
+
+void TfrmMDIParent::mnSaveAsClick() {
+    if (TfrmMDIChild* child = ActiveImageWindow())
+        SaveImageWindowAs(child);
+}
+
+bool TfrmMDIParent::SaveImageWindowAs(TfrmMDIChild* window) {
+    if (!window || !ImageWindows().contains(window))
+        return false;
+    const QString fileName = ExecuteSaveImageDialog(this, ImageDirectory, window->FileName, LocalSettings);
+    if (fileName.isEmpty())
+        return false;
+    ImageDirectory = QFileInfo(fileName).absolutePath();
+    return SaveImageFile(*this, *window, fileName);
+}
+
 void TfrmMDIParent::mnPasteImageClick() {
     if (!platform::ClipboardHasDib())
         return;
@@ -1256,19 +1298,68 @@ void TfrmMDIParent::mnRotateClick(uint8_t mode) {
     if (result == GeometryNoMemory)
         ShowErrorBox(T(text::common::ErrorNoMemory));
     if (result == GeometryDone && rotated) {
-        const TDIBImage& source = child->Image();
         // A turn moves pixels without changing them, so the automatic points
         // stay valid whichever window the result goes to.
-        rotated->Corrected = source.Corrected;
-        rotated->WhitePoint = source.WhitePoint;
-        rotated->BlackPoint = source.BlackPoint;
-        if (ConfigSettings.CreateNewWindow) {
-            CreateImageWindow(std::move(rotated));
-        } else {
-            child->ReplaceImage(std::move(rotated), NewUntitledName());
-        }
+        rotated->WhitePoint = child->Image().WhitePoint;
+        rotated->BlackPoint = child->Image().BlackPoint;
+        PlaceGeometryResult(child, std::move(rotated));
     }
     Busy = false;
+}
+
+void TfrmMDIParent::PlaceGeometryResult(TfrmMDIChild* source, std::unique_ptr<TDIBImage> result) {
+    result->Corrected = source->Image().Corrected;
+    if (ConfigSettings.CreateNewWindow) {
+        result->WhitePoint = source->Image().WhitePoint;
+        result->BlackPoint = source->Image().BlackPoint;
+        CreateImageWindow(std::move(result));
+    } else {
+        source->ReplaceImage(std::move(result), NewUntitledName());
+    }
+}
+
+void TfrmMDIParent::mnImageResizeClick() {
+    TfrmMDIChild* child = ActiveImageWindow();
+    if (!child)
+        return;
+    int32_t newWidth = 0, newHeight = 0;
+    {
+        TImageSizeForm form(child->Image(), ConfigSettings.SizeUnit, ConfigSettings.KeepProportions != 0, this);
+        if (form.exec() != QDialog::Accepted)
+            return;
+        newWidth = form.NewWidth();
+        newHeight = form.NewHeight();
+    }
+    Busy = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    ShowProgress(T(text::common::ProgressResize), true);
+    std::unique_ptr<TDIBImage> resized;
+    const int32_t result = ResizeImage(child->Image(), newWidth, newHeight,
+                                       [this](float fraction) { return ProgressStep(fraction); }, resized);
+    HideProgress();
+    QApplication::restoreOverrideCursor();
+    if (result == GeometryNoMemory)
+        ShowErrorBox(T(text::common::ErrorNoMemory));
+    if (result == GeometryDone && resized)
+        PlaceGeometryResult(child, std::move(resized));
+    Busy = false;
+}
+
+void TfrmMDIParent::mnResolutionClick() {
+    TfrmMDIChild* child = ActiveImageWindow();
+    if (!child)
+        return;
+    TResolutionForm form(child->Image(), ConfigSettings.ResolutionSource, ScreenPixelsPerInchX, ScreenPixelsPerInchY,
+                         DefaultPrinterResolution(), this);
+    if (form.exec() == QDialog::Accepted)
+        child->Changed();
+}
+
+void TfrmMDIParent::tbInformationClick() {
+    if (TfrmMDIChild* child = ActiveImageWindow()) {
+        TImageInformationForm form(child->Image(), this);
+        form.exec();
+    }
 }
 
 void TfrmMDIParent::mnCloseAllClick() {

@@ -8,6 +8,7 @@
 
 #include "imagewin/ImageWindowHost.h"
 #include "imagewin/MDIChild.h"
+#include "imageio/ImageFiles.h"
 #include "mainwin/GammaList.h"
 #include "mainwin/Settings.h"
 
@@ -54,7 +55,7 @@ enum TImageOperation : int {
     OperationConvertToGray = 6,
 };
 
-class TfrmMDIParent : public QMainWindow, public TImageWindowHost {
+class TfrmMDIParent : public QMainWindow, public TImageWindowHost, public TImageFileHost {
     Q_OBJECT
 public:
     explicit TfrmMDIParent(QWidget* parent = nullptr);
@@ -89,20 +90,38 @@ public:
     void SetToolMode(uint8_t mode);
     void UpdateCommands();
     QString NewUntitledName();
-    TfrmMDIChild* CreateImageWindow(std::unique_ptr<TDIBImage> image, const QString& name);
+    TfrmMDIChild* CreateImageWindow(std::unique_ptr<TDIBImage> image, const QString& name) override;
     TfrmMDIChild* CreateImageWindow(std::unique_ptr<TDIBImage> image);
     void AddRecentFile(const QString& fileName);
     const QStringList& RecentFiles() const { return RecentFileNames; }
 
     void mnPasteImageClick();
     void mnRotateClick(uint8_t mode);
+    void mnImageResizeClick();
+    void mnResolutionClick();
+    void tbInformationClick();
+    // Puts the result of a size-changing command where the settings say:
+    // a new untitled window, or the active window under a new untitled name.
+    void PlaceGeometryResult(TfrmMDIChild* source, std::unique_ptr<TDIBImage> result);
 
     TfrmMDIChild* ActiveImageWindow() const;
     QList<TfrmMDIChild*> ImageWindows() const;
 
-    void ShowProgress(const QString& caption, bool cancelAllowed);
-    bool ProgressStep(float fraction);
-    void HideProgress();
+    void ShowProgress(const QString& caption, bool cancelAllowed) override;
+    bool ProgressStep(float fraction) override;
+    void HideProgress() override;
+
+    // --- the image files' host
+    TLocalSettings& ImageFileSettings() override { return LocalSettings; }
+    void SetImageDirectory(const QString& directory) override { ImageDirectory = directory; }
+    QWidget* DialogParent() override { return this; }
+
+    void mnOpenClick();
+    void mnSaveAsClick();
+    void mnRecentFileClick(int index);
+    // Shows the save dialog for the window and saves it (Save as, and an
+    // image window that asks to be saved before it closes).
+    bool SaveImageWindowAs(TfrmMDIChild* window);
     TProgressForm* ProgressWindow() const { return Progress.get(); }
 
     // Counters of new image windows, for the cascade and untitled names.

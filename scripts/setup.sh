@@ -10,6 +10,8 @@ HUEBROOK_PACKAGES=(
   clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-svg-dev
+  libjpeg62-turbo-dev libpng-dev libtiff-dev
+  libjpeg-turbo-progs
 )
 
 huebrook_install_packages() {

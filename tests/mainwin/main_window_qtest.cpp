@@ -391,6 +391,30 @@ private slots:
         QCOMPARE(w.cmpPalette->Colors().Count(), 0);
     }
 
+    void savedImageReopensFromTheRecentList() {
+        TfrmMDIParent& w = Open();
+        QTemporaryDir folder;
+        auto image = SmallImage(9, 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 27; ++x)
+                image->Row(y)[x] = uint8_t(x * 9 + y);
+        TfrmMDIChild* child = w.CreateImageWindow(std::move(image));
+        const QString path = folder.filePath(QStringLiteral("saved.bmp"));
+        QVERIFY(SaveImageFile(w, *child, path));
+        QVERIFY(child->Saved);
+        QVERIFY(child->windowTitle().startsWith(QStringLiteral("saved.bmp")));
+        QCOMPARE(w.ImageDirectory, folder.path());
+
+        w.AddRecentFile(path);
+        w.mnRecentFileClick(0);
+        QCOMPARE(w.ImageWindows().size(), 2);
+        const TDIBImage& reopened = w.ImageWindows().last()->Image();
+        QCOMPARE(reopened.Width(), 9);
+        for (int32_t y = 0; y < 4; ++y)
+            QVERIFY(std::memcmp(reopened.Row(y), child->Image().Row(y), 27) == 0);
+        QCOMPARE(w.RecentFiles().first(), path);
+    }
+
     void recentFilesKeepSevenMostRecentFirst() {
         TfrmMDIParent& w = Open();
         for (int i = 1; i <= 7; ++i)

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Feeds arbitrary bytes to the JPEG reader of the image library.
+
+#include "fuzz/ImageReaderFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    return fuzzing::FuzzReader(data, size, imagelib::ReadJpeg, imagelib::WriteJpeg, false);
+}

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "imageio/ImageInformation.h"
+
+#include "engine/DIBImageUnit.h"
+#include "imageio/ImageUnits.h"
+#include "lang/LanguageUnit.h"
+#include "lang/TextIds.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+
+namespace {
+QString T(const TTextId& id) {
+    return Language().GetText(id);
+}
+} // namespace
+
+TImageInformationForm::TImageInformationForm(const TDIBImage& image, QWidget* parent) : QDialog(parent) {
+    using namespace text;
+    setWindowTitle(T(image_information::Caption));
+    auto* form = new QFormLayout(this);
+    const int32_t ppmX = image.Info ? image.Info->biXPelsPerMeter : 0;
+    const int32_t ppmY = image.Info ? image.Info->biYPelsPerMeter : 0;
+    lbBitDepth = new QLabel(QStringLiteral("%1 %2").arg(image.BitCount()).arg(T(common::WordBits)), this);
+    lbWidth = new QLabel(QStringLiteral("%1 %2").arg(image.Width()).arg(T(common::WordPixels)), this);
+    lbHeight = new QLabel(QStringLiteral("%1 %2").arg(image.Height()).arg(T(common::WordPixels)), this);
+    lbResolution = new QLabel(
+        QStringLiteral("%1 x %2 dpi").arg(DpiFromPixelsPerMeter(ppmX)).arg(DpiFromPixelsPerMeter(ppmY)),
+        this);
+    const long double kilobytes = ((long double)image.HeaderSize() + image.ImageSize()) / 1024;
+    lbFullSize = new QLabel(QStringLiteral("%1 K").arg(Round(kilobytes)), this);
+    form->addRow(T(image_information::BitDepth), lbBitDepth);
+    form->addRow(T(common::Width) + QLatin1Char(':'), lbWidth);
+    form->addRow(T(common::Height) + QLatin1Char(':'), lbHeight);
+    form->addRow(T(common::Resolution) + QLatin1Char(':'), lbResolution);
+    form->addRow(T(image_information::FullSize), lbFullSize);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    form->addRow(buttons);
+}

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ImageLibrary.h"
+
+#include "platform/codecs/ImageCodecs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace imagelib;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Large enough that a writer's many small writes reach the disk in few calls.
+constexpr std::size_t OutputBufferSize = std::size_t(1) << 18;
+
+// The new file is written beside the old one under a temporary name and
+// renamed over it only when complete: a failed or abandoned save leaves the
+// old file as it was and nothing half-written behind.
+class TOutputFile {
+public:
+    explicit TOutputFile(std::string target) : Target(std::move(target)) {}
+    ~TOutputFile() {
+        if (File) {
+            File.reset();
+            unlink(Temporary.c_str());
+        }
+    }
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    [[nodiscard]] int32_t Open() {
+        // Only a file can be replaced; a folder of that name stays.
+        struct stat existing {};
+        const bool exists = stat(Target.c_str(), &existing) == 0;
+        if (exists && !S_ISREG(existing.st_mode))
+            return ImageIOCannotCreate;
+        std::string pattern = Target + ".XXXXXX";
+        const int descriptor = mkstemp(pattern.data());
+        if (descriptor < 0)
+            return ImageIOCannotCreate;
+        // mkstemp makes the file private to its owner; the saved picture gets
+        // the permissions of the file it replaces, or what the umask allows.
+        mode_t mode = existing.st_mode & 07777;
+        if (!exists) {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        fchmod(descriptor, mode);
+        File.reset(fdopen(descriptor, "wb"));
+        if (!File) {
+            close(descriptor);
+            unlink(pattern.c_str());
+            return ImageIONoMemory;
+        }
+        Temporary = std::move(pattern);
+        Buffer = std::make_unique<char[]>(OutputBufferSize);
+        std::setvbuf(File.get(), Buffer.get(), _IOFBF, OutputBufferSize);
+        return ImageIOOk;
+    }
+
+    std::FILE* Stream() const { return File.get(); }
+
+    [[nodiscard]] int32_t Commit() {
+        std::FILE* file = File.release();
+        const bool flushed = std::fflush(file) == 0 && !std::ferror(file) && fsync(fileno(file)) == 0;
+        const bool closed = std::fclose(file) == 0;
+        if (!flushed || !closed || std::rename(Temporary.c_str(), Target.c_str()) != 0) {
+            unlink(Temporary.c_str());
+            return ImageIOWriteError;
+        }
+        return ImageIOOk;
+    }
+
+private:
+    std::string Target;
+    std::string Temporary;
+    UniqueFile File;
+    std::unique_ptr<char[]> Buffer; // declared after File would free it first
+};
+
+using TReader = int32_t (*)(std::FILE*, uint64_t, TProgress&, platform::UniqueMemoryBlock&);
+using TWriter = int32_t (*)(std::FILE*, const TDibView&, uint32_t, TProgress&);
+
+TReader ReaderOf(TImageFileFormat format) {
+    switch (format) {
+    case TImageFileFormat::Bmp:
+        return ReadBmp;
+    case TImageFileFormat::Jpeg:
+        return ReadJpeg;
+    case TImageFileFormat::Tiff:
+        return ReadTiff;
+    case TImageFileFormat::Png:
+        return ReadPng;
+    case TImageFileFormat::Pcx:
+        return ReadPcx;
+    case TImageFileFormat::None:
+        break;
+    }
+    return nullptr;
+}
+
+TWriter WriterOf(TImageFileFormat format) {
+    switch (format) {
+    case TImageFileFormat::Bmp:
+        return WriteBmp;
+    case TImageFileFormat::Jpeg:
+        return WriteJpeg;
+    case TImageFileFormat::Tiff:
+        return WriteTiff;
+    case TImageFileFormat::Png:
+        return WritePng;
+    case TImageFileFormat::Pcx:
+        return WritePcx;
+    case TImageFileFormat::None:
+        break;
+    }
+    return nullptr;
+}
+
+bool IsValidRecord(const TImageIORecord* record) {
+    return record && record->RecordSize == int32_t(sizeof(TImageIORecord)) && record->FileName &&
+           record->FileName[0] != '\0';
+}
+
+// The image to write: the packed block when there is one, else the two
+// pointers. The block stays locked while the view is in use.
+class TExportSource {
+public:
+    explicit TExportSource(const TImageIORecord& record) : Block(record.Dib) {
+        if (Block) {
+            const auto* info = static_cast<const platform::BITMAPINFOHEADER*>(platform::LockBlock(Block));
+            const std::size_t size = platform::BlockSize(Block);
+            if (size >= sizeof(platform::BITMAPINFOHEADER)) {
+                // The rows follow the header and its table.
+                const uint64_t headerBytes = DibHeaderBytes(*info);
+                if (headerBytes <= size)
+                    Result =
+                        MakeDibView(info, headerBytes, reinterpret_cast<const uint8_t*>(info) + headerBytes,
+                                    size - headerBytes, View);
+            }
+        } else if (record.Info && record.Bits) {
+            // The caller vouches for the memory behind the two pointers.
+            Result = MakeDibView(record.Info, SIZE_MAX, record.Bits, SIZE_MAX, View);
+        }
+    }
+    ~TExportSource() {
+        if (Block)
+            platform::UnlockBlock(Block);
+    }
+    TExportSource(const TExportSource&) = delete;
+    TExportSource& operator=(const TExportSource&) = delete;
+
+    int32_t Result = ImageIOLibraryError;
+    TDibView View;
+
+private:
+    platform::HMemoryBlock Block;
+};
+
+} // namespace
+
+TImageFileFormat ImageFileFormatOf(std::string_view fileName) {
+    const std::size_t slash = fileName.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos)
+        return TImageFileFormat::None;
+    std::string extension(name.substr(dot));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    static constexpr struct {
+        const char* Extension;
+        TImageFileFormat Format;
+    } formats[] = {
+        {".bmp", TImageFileFormat::Bmp}, {".jpg", TImageFileFormat::Jpeg}, {".tif", TImageFileFormat::Tiff},
+        {".png", TImageFileFormat::Png}, {".pcx", TImageFileFormat::Pcx},
+    };
+    for (const auto& entry : formats)
+        if (extension == entry.Extension)
+            return entry.Format;
+    return TImageFileFormat::None;
+}
+
+int32_t ipImportInd(TImageIORecord* record) {
+    if (!IsValidRecord(record))
+        return ImageIOLibraryError;
+    const TReader reader = ReaderOf(ImageFileFormatOf(record->FileName));
+    if (!reader)
+        return ImageIONotThisFormat;
+    // Opened without waiting, so that a pipe or a device under an image's
+    // name is refused instead of blocking the program.
+    const int descriptor = open(record->FileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno == ENOMEM ? ImageIONoMemory : ImageIOCannotOpen;
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return ImageIOCannotOpen;
+    }
+    UniqueFile file(fdopen(descriptor, "rb"));
+    if (!file) {
+        close(descriptor);
+        return ImageIONoMemory;
+    }
+    TProgress progress(record->Progress, record->ProgressData);
+    platform::UniqueMemoryBlock dib;
+    const int32_t result = reader(file.get(), uint64_t(info.st_size), progress, dib);
+    if (result != ImageIOOk)
+        return result;
+    if (!dib)
+        return ImageIOLibraryError;
+    record->Dib = dib.release();
+    return ImageIOOk;
+}
+
+int32_t ipExportInd(TImageIORecord* record) {
+    if (!IsValidRecord(record))
+        return ImageIOLibraryError;
+    const TWriter writer = WriterOf(ImageFileFormatOf(record->FileName));
+    if (!writer)
+        return ImageIOCannotStore;
+    const TExportSource source(*record);
+    if (source.Result != ImageIOOk)
+        return source.Result;
+    TOutputFile output(record->FileName);
+    if (const int32_t opened = output.Open(); opened != ImageIOOk)
+        return opened;
+    TProgress progress(record->Progress, record->ProgressData);
+    const int32_t result = writer(output.Stream(), source.View, record->Flags, progress);
+    if (result != ImageIOOk)
+        return result;
+    return output.Commit();
+}

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The image file library: reads and writes Windows bitmap, JPEG, TIFF, PNG
+// and PCX files and exchanges whole pictures with the program as packed DIBs
+// (header, colour table, rows) in movable memory blocks. The program fills one
+// transfer record per call and passes its address; the format follows the
+// file name's extension alone.
+//
+// The record keeps the field order, the size field and the flag words of the
+// library's 32-bit interface. A pointer does not fit a 4-byte slot on 64-bit
+// builds, so pointers and handles take their native width there and the later
+// fields move; RecordSize is always sizeof(TImageIORecord), and a record of any
+// other size is refused. On a 32-bit build the layout is the original 152
+// bytes, which the static_asserts below pin down.
+
+#include "platform/BitmapHeader.h"
+#include "platform/GlobalMemory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Results of ipImportInd and ipExportInd.
+enum TImageIOResult : int32_t {
+    ImageIOOk = 0,
+    ImageIOAbandoned = 1, // the progress callback asked to stop
+    ImageIOCannotOpen = 2,
+    ImageIOReadError = 3, // also: the file ends before the data it announces
+    ImageIONotThisFormat = 4,
+    ImageIOUnsupportedVariant = 5,
+    ImageIONoMemory = 6, // also: larger than the library's limits
+    ImageIOCannotCreate = 7,
+    ImageIOWriteError = 8,
+    ImageIOCannotStore = 9,
+    ImageIODamagedData = 12,
+    ImageIOLibraryError = 16, // a malformed request
+};
+
+// Called as the rows go by with the per cent done (0 to 100) and the record's
+// ProgressData; 0 goes on, any other value abandons the call.
+using TImageIOProgressProc = int32_t (*)(int32_t percent, intptr_t data);
+
+// Operation flags. Import and export each carry their fixed word; export adds
+// the bits of the file's format.
+inline constexpr uint32_t ImportFlags = 0x308;
+inline constexpr uint32_t ExportFlags = 0x30A;
+inline constexpr uint32_t FlagTIFFUncompressed = 0x20;
+inline constexpr uint32_t FlagTIFFPackbits = 0xC0;
+inline constexpr uint32_t FlagPNGInterlaced = 0x10000;
+inline constexpr int JPEGQualityShift = 12; // levels 1 to 9, quality level x 10 per cent
+inline constexpr uint32_t JPEGQualityMask = 0xF000;
+
+struct TImageIORecord {
+    int32_t RecordSize = sizeof(TImageIORecord);
+    uint8_t Reserved4[4] = {};
+    TImageIOProgressProc Progress = nullptr;
+    uint32_t Flags = 0;
+    // Handed back to Progress as its second argument, so that the callback
+    // finds its caller without a global.
+    intptr_t ProgressData = 0;
+    uint8_t Reserved20[4] = {};
+    const char* FileName = nullptr; // zero-terminated, full path, the file system's encoding
+    uint8_t Reserved28[16] = {};
+    uintptr_t WindowHandle = 0; // the application's window; the library shows nothing of its own
+    uint8_t Reserved48[8] = {};
+    // Import: a new block holding the packed DIB, which the caller takes over.
+    // Export: the image's own packed block, only read; ownership stays.
+    platform::HMemoryBlock Dib = nullptr;
+    // Export of an image that has no packed block (a DIB section or two
+    // separate blocks): Dib is null and these two point at its header (with
+    // the colour table after it) and its rows. Only read.
+    const platform::BITMAPINFOHEADER* Info = nullptr;
+    const uint8_t* Bits = nullptr;
+    uint8_t Reserved68[84] = {};
+};
+
+#if INTPTR_MAX == INT32_MAX
+static_assert(sizeof(TImageIORecord) == 152);
+static_assert(offsetof(TImageIORecord, Progress) == 8);
+static_assert(offsetof(TImageIORecord, Flags) == 12);
+static_assert(offsetof(TImageIORecord, FileName) == 24);
+static_assert(offsetof(TImageIORecord, WindowHandle) == 44);
+static_assert(offsetof(TImageIORecord, Dib) == 56);
+#endif
+static_assert(offsetof(TImageIORecord, Progress) < offsetof(TImageIORecord, Flags) &&
+              offsetof(TImageIORecord, Flags) < offsetof(TImageIORecord, FileName) &&
+              offsetof(TImageIORecord, FileName) < offsetof(TImageIORecord, WindowHandle) &&
+              offsetof(TImageIORecord, WindowHandle) < offsetof(TImageIORecord, Dib));
+
+[[nodiscard]] int32_t ipImportInd(TImageIORecord* record);
+[[nodiscard]] int32_t ipExportInd(TImageIORecord* record);
+
+enum class TImageFileFormat { None, Bmp, Jpeg, Tiff, Png, Pcx };
+
+// The format a file name's extension names: ".bmp", ".jpg", ".tif", ".png"
+// or ".pcx" in any letter case; any other extension (".jpeg", ".tiff") and a
+// name without one give None.
+TImageFileFormat ImageFileFormatOf(std::string_view fileName);
