@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "imageio/ImageFiles.h"
+#include "imageio/ImagePreview.h"
 
 #include "imageio/JPEGOptionsUnit.h"
 #include "imageio/PNGOptionsUnit.h"
@@ -93,6 +94,7 @@ void PrepareDialog(QFileDialog& dialog, const QString& directory, const QStringL
     // Qt's own dialog on every platform, so that it looks the same
     // everywhere and tests can drive it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    AttachImagePreview(dialog);
     // The language file's descriptions already name the extensions.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(filters);
