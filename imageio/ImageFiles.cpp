@@ -199,10 +199,8 @@ bool SaveImageFile(TImageFileHost& host, TfrmMDIChild& window, const QString& fi
     if (result != ImageIOOk)
         return false;
     host.SetImageDirectory(QFileInfo(fileName).absolutePath());
-    window.FileName = fileName;
+    window.SetFileName(fileName);
     window.Saved = true;
-    // Setting the zoom it has refreshes the caption, which shows the name.
-    window.SetZoom(window.Zoom);
     return true;
 }
 

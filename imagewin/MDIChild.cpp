@@ -335,6 +335,11 @@ void TfrmMDIChild::UpdateScrollBars() {
     v->setRange(0, std::max(ViewHeight - client.height(), 0));
 }
 
+void TfrmMDIChild::SetFileName(const QString& fileName) {
+    FileName = fileName;
+    UpdateTitle();
+}
+
 void TfrmMDIChild::UpdateTitle() {
     const QString name = QFileInfo(FileName).fileName();
     setWindowTitle(Zoom > 0 ? QStringLiteral("%1 (%2:1)").arg(name).arg(Zoom)

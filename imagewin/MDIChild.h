@@ -111,6 +111,8 @@ public:
     void ReplaceImage(std::unique_ptr<TDIBImage> image, const QString& fileName);
     // The image was changed in place: unsaved, and painted anew.
     void Changed();
+    // The image now belongs to this file (after a save): name and caption follow.
+    void SetFileName(const QString& fileName);
 
     void SetZoom(int n);
     void ZoomInStep();
