@@ -3,6 +3,7 @@
 // time and as a ratio to a plain copy of the same pixel block measured in the
 // same run.
 
+#include "BenchSupport.h"
 #include "engine/CorrectImage.h"
 #include "engine/Geometry.h"
 #include "engine/LayerKernels.h"
@@ -37,25 +38,8 @@ std::unique_ptr<TDIBImage> MakeImage(int32_t width, int32_t height) {
     return image;
 }
 
-// A smooth, photo-like picture: broad colour gradients with fine texture, so
-// that table look-ups and box tests see realistic, not random, neighbours.
 const TDIBImage& Picture() {
-    static const std::unique_ptr<TDIBImage> picture = [] {
-        auto image = MakeImage(BenchWidth, BenchHeight);
-        uint32_t noise = 12345;
-        for (int32_t y = 0; y < BenchHeight; ++y) {
-            uint8_t* p = image->Row(y);
-            for (int32_t x = 0; x < BenchWidth; ++x, p += 3) {
-                noise = noise * 1664525u + 1013904223u;
-                const int grain = int(noise >> 28) - 8;
-                const double u = double(x) / BenchWidth, v = double(y) / BenchHeight;
-                p[0] = ClampToByte(int64_t(110 + 90 * std::sin(6.0 * u + 1.0) * std::cos(4.0 * v)) + grain);
-                p[1] = ClampToByte(int64_t(120 + 100 * std::sin(3.0 * v + 2.0 * u)) + grain);
-                p[2] = ClampToByte(int64_t(130 + 110 * std::cos(5.0 * u - 3.0 * v)) + grain);
-            }
-        }
-        return image;
-    }();
+    static const std::unique_ptr<TDIBImage> picture = DrawPhotoLikePicture(BenchWidth, BenchHeight);
     return *picture;
 }
 
@@ -185,20 +169,6 @@ void ExtremeColors(benchmark::State& state) {
     }
 }
 
-// Collects each benchmark's median so that the ratios can be printed after
-// the ordinary report.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Medians[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                    run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Medians;
-};
-
 } // namespace
 
 BENCHMARK(Baseline)->Name("memcpy");
@@ -212,15 +182,9 @@ BENCHMARK(Resize)->Name("ResizeImage percent")->Arg(50)->Arg(200);
 BENCHMARK(ExtremeColors)->Name("FindExtremeColors 100/100");
 
 int main(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=7";
-    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-    std::string unit = "--benchmark_time_unit=ms";
-    arguments.insert(arguments.begin() + 1, {repetitions.data(), aggregatesOnly.data(), unit.data()});
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    InitializeBenchmarks(argc, argv);
     Picture();
-    TRatioReporter reporter;
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -4,6 +4,7 @@
 // as its median time and as a ratio to drawing a ready 1600 x 1000 picture
 // of the screen's format, measured in the same run.
 
+#include "BenchSupport.h"
 #include "engine/DIBImageUnit.h"
 #include "imagewin/ImageWindowHost.h"
 #include "imagewin/MDIChild.h"
@@ -49,35 +50,9 @@ public:
     QMdiArea Area;
 };
 
-// A smooth, photo-like picture with fine grain.
-std::unique_ptr<TDIBImage> DrawPicture() {
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = ImageWidth;
-    h.biHeight = ImageHeight;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    auto image = std::make_unique<TDIBImage>();
-    if (!image->Allocate(h))
-        std::abort();
-    uint32_t noise = 12345;
-    for (int32_t y = 0; y < ImageHeight; ++y) {
-        uint8_t* p = image->Row(y);
-        for (int32_t x = 0; x < ImageWidth; ++x, p += 3) {
-            noise = noise * 1664525u + 1013904223u;
-            const int grain = int(noise >> 28) - 8;
-            const double u = double(x) / ImageWidth, v = double(y) / ImageHeight;
-            p[0] = ClampToByte(int64_t(110 + 90 * std::sin(6.0 * u + 1.0) * std::cos(4.0 * v)) + grain);
-            p[1] = ClampToByte(int64_t(120 + 100 * std::sin(3.0 * v + 2.0 * u)) + grain);
-            p[2] = ClampToByte(int64_t(130 + 110 * std::cos(5.0 * u - 3.0 * v)) + grain);
-        }
-    }
-    return image;
-}
-
 // Each window takes its own copy of the one picture drawn.
 std::unique_ptr<TDIBImage> MakePicture() {
-    static const std::unique_ptr<TDIBImage> picture = DrawPicture();
+    static const std::unique_ptr<TDIBImage> picture = DrawPhotoLikePicture(ImageWidth, ImageHeight);
     auto copy = std::make_unique<TDIBImage>();
     if (!copy->CreateLike(*picture))
         std::abort();
@@ -159,22 +134,6 @@ void Baseline(benchmark::State& state) {
     }
 }
 
-// Collects each benchmark's median so that the ratios can be printed after
-// the ordinary report.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Medians[run.run_name.function_name +
-                        (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                    run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> Medians;
-};
-
 } // namespace
 
 BENCHMARK(Baseline)->Name("drawImage 1600x1000");
@@ -189,14 +148,8 @@ int main(int argc, char** argv) {
     TBenchHost host;
     BenchHost = &host;
 
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=7";
-    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-    std::string unit = "--benchmark_time_unit=ms";
-    arguments.insert(arguments.begin() + 1, {repetitions.data(), aggregatesOnly.data(), unit.data()});
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    TRatioReporter reporter;
+    InitializeBenchmarks(argc, argv);
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

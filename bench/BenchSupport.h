@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the benchmark programs share: the test picture, the run options and a
+// reporter that keeps each benchmark's median for the ratios printed at the end.
+
+#include "engine/DIBImageUnit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A smooth, photo-like picture: broad colour gradients with fine grain, so
+// that table look-ups and box tests see realistic, not random, neighbours.
+inline std::unique_ptr<TDIBImage> DrawPhotoLikePicture(int32_t width, int32_t height) {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    auto image = std::make_unique<TDIBImage>();
+    if (!image->Allocate(h))
+        std::abort();
+    uint32_t noise = 12345;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* p = image->Row(y);
+        for (int32_t x = 0; x < width; ++x, p += 3) {
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = int(noise >> 28) - 8;
+            const double u = double(x) / width, v = double(y) / height;
+            p[0] = ClampToByte(int64_t(110 + 90 * std::sin(6.0 * u + 1.0) * std::cos(4.0 * v)) + grain);
+            p[1] = ClampToByte(int64_t(120 + 100 * std::sin(3.0 * v + 2.0 * u)) + grain);
+            p[2] = ClampToByte(int64_t(130 + 110 * std::cos(5.0 * u - 3.0 * v)) + grain);
+        }
+        // The row padding is part of what the kernels copy; keep it defined.
+        for (uint32_t i = 3 * uint32_t(width); i < image->Stride(); ++i)
+            image->Row(y)[i] = 0;
+    }
+    return image;
+}
+
+// Collects each benchmark's median so that the ratios can be printed after
+// the ordinary report.
+class TMedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                Medians[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                    run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> Medians;
+};
+
+// Seven repetitions reported as aggregates in milliseconds, unless the
+// command line says otherwise.
+inline void InitializeBenchmarks(int argc, char** argv) {
+    static std::vector<std::string> defaults = {"--benchmark_repetitions=7", "--benchmark_report_aggregates_only=true",
+                                                "--benchmark_time_unit=ms"};
+    std::vector<char*> arguments(argv, argv + argc);
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+        arguments.insert(arguments.begin() + 1 + std::ptrdiff_t(i), defaults[i].data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+}
