@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileSizeLimit.h"
 #include "platform/ListFiles.h"
 
 #include <gtest/gtest.h>
@@ -91,28 +92,6 @@ TEST_F(ListFiles, SaveIntoMissingFolderFails) {
     EXPECT_EQ(list.ErrorCode, TPaletteList::ErrorWrite);
     EXPECT_EQ(FilesInDir(), 0u);
 }
-
-// Limits the size of any file this process writes, so that writing fails with
-// EFBIG partway through, as on a full disk.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &Old);
-        rlimit limited = Old;
-        limited.rlim_cur = bytes;
-        Active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &Old);
-        std::signal(SIGXFSZ, OldHandler);
-    }
-    bool Active = false;
-
-private:
-    rlimit Old{};
-    void (*OldHandler)(int) = nullptr;
-};
 
 TEST_F(ListFiles, InterruptedSaveKeepsOldFile) {
     const fs::path path = Dir / "colours.col";

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileSizeLimit.h"
 #include "platform/Registry.h"
 
 #include "mainwin/SettingsSandbox.h"
@@ -158,28 +159,6 @@ TEST_F(Registry, DamagedStoreFallsBackToDefaults) {
     EXPECT_TRUE(QFileInfo(SettingsFileName()).isDir());
     QDir(SettingsFileName()).removeRecursively();
 }
-
-// Lowers the largest file this process may write, so that a write fails half
-// way like on a full disk.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &Old);
-        rlimit limited = Old;
-        limited.rlim_cur = bytes;
-        Active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &Old);
-        std::signal(SIGXFSZ, OldHandler);
-    }
-    bool Active = false;
-
-private:
-    rlimit Old{};
-    void (*OldHandler)(int) = nullptr;
-};
 
 // A file size limit makes writes fail the way a full disk does. A short value
 // matters most: the whole new file sits in one write buffer, so the failure
