@@ -22,6 +22,15 @@ static_assert(sizeof(TToneTableBlock) == 768);
 
 using TToneTableList = TMyList<TToneTableBlock>;
 
+// What the curves of layer-area colours leave with the image they were built
+// for: the last group's tables, its measured colour and where it was sent.
+struct TRegionCurveRecord {
+    bool Present = false;
+    TToneTableBlock LastTables;
+    TColorTriple RegionColor;
+    TColorTriple TargetColor;
+};
+
 // Channel numbers of the damped channel.
 enum : int32_t { DampedBlue = 1, DampedGreen = 2, DampedRed = 3 };
 

@@ -8,6 +8,7 @@
 //
 // Zoom n > 0 is a magnification n:1, n < 0 a reduction 1:|n|; never 0 or -1.
 
+#include "engine/CorrectImage.h"
 #include "engine/DIBImageUnit.h"
 #include "engine/Lists.h"
 #include "engine/Types.h"
@@ -95,6 +96,8 @@ public:
     bool OverAreaLabel = false;
     // The crop rectangle in image coordinates; empty when none.
     TRect Fragment;
+    // The curves of the last correction built from this image's layer areas.
+    TRegionCurveRecord RegionCurves;
     // Window size minus the size of the picture area when no scroll bar shows.
     int FrameWidth = 0;
     int FrameHeight = 0;

@@ -17,6 +17,7 @@ QMessageBox::Icon IconOf(TMessageBoxKind kind) {
     case TMessageBoxKind::Info:
         return QMessageBox::Information;
     case TMessageBoxKind::Warning:
+    case TMessageBoxKind::WarningQuestion:
         return QMessageBox::Warning;
     case TMessageBoxKind::Question:
         return QMessageBox::Question;
@@ -33,7 +34,7 @@ bool ShowBox(TMessageBoxKind kind, const QString& text) {
         return false;
 
     QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
-    if (kind == TMessageBoxKind::Question) {
+    if (kind == TMessageBoxKind::Question || kind == TMessageBoxKind::WarningQuestion) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
@@ -61,6 +62,7 @@ QString MessageBoxCaption(TMessageBoxKind kind) {
         position = 36;
         break;
     case TMessageBoxKind::Warning:
+    case TMessageBoxKind::WarningQuestion:
         position = 37;
         break;
     case TMessageBoxKind::Question:
@@ -86,6 +88,9 @@ void ShowWarningBox(const QString& text) {
 
 bool AskYesNo(const QString& text) {
     return ShowBox(TMessageBoxKind::Question, text);
+}
+bool AskWarningYesNo(const QString& text) {
+    return ShowBox(TMessageBoxKind::WarningQuestion, text);
 }
 
 TYesNoCancel AskYesNoCancel(const QString& text) {

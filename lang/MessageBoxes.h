@@ -8,7 +8,9 @@
 
 #include <QString>
 
-enum class TMessageBoxKind { Error, Info, Warning, Question };
+// WarningQuestion asks Yes or No under the warning caption and icon: the
+// answer decides whether to go on with something doubtful.
+enum class TMessageBoxKind { Error, Info, Warning, Question, WarningQuestion };
 
 enum class TYesNoCancel { Yes, No, Cancel };
 
@@ -51,6 +53,8 @@ void ShowInfoBox(const QString& text);
 void ShowWarningBox(const QString& text);
 // True when the user answers Yes; No, closing the box or Escape give false.
 [[nodiscard]] bool AskYesNo(const QString& text);
+// The same with the warning caption and icon.
+[[nodiscard]] bool AskWarningYesNo(const QString& text);
 // A question with Yes, No and Cancel, captioned like AskYesNo; closing the box
 // or Escape cancel, and so does a program without a screen to ask on.
 [[nodiscard]] TYesNoCancel AskYesNoCancel(const QString& text);

@@ -15,6 +15,7 @@
 #include "lang/TextIds.h"
 #include "mainwin/About.h"
 #include "mainwin/ColCorParam.h"
+#include "mainwin/CorrectionQuestions.h"
 #include "mainwin/Icons.h"
 #include "mainwin/IntEdit.h"
 #include "mainwin/Options.h"
@@ -92,11 +93,13 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
     CreateGammaList();
     ColCorParam = new TColCorParam(ConfigSettings, this);
     // A change of the correction parameters starts again from gamma 1.
-    connect(ColCorParam, &TColCorParam::OnChange, this, [this] { edtGamma->SetValue(1.0L); });
+    connect(ColCorParam, &TColCorParam::OnChange, this, [this] { SetGamma(1.0L); });
     btParameters->setCheckable(true);
     connect(btParameters, &QToolButton::clicked, ColCorParam, &TColCorParam::Toggle);
     connect(ColCorParam, &TColCorParam::VisibilityChanged, btParameters, &QToolButton::setChecked);
     Progress = std::make_unique<TProgressForm>();
+    DialogQuestions = std::make_unique<TDialogCorrectionQuestions>(this, Busy);
+    Questions = DialogQuestions.get();
     // The designed size, until a stored placement replaces it.
     QSize size(1180, 800);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -316,6 +319,9 @@ void TfrmMDIParent::CreateToolBar() {
     connect(this, &TfrmMDIParent::SaveImageWindowRequested, this,
             [this](TfrmMDIChild* window) { SaveImageWindowAs(window); });
     connect(mnImageResize, &QAction::triggered, this, &TfrmMDIParent::mnImageResizeClick);
+    connect(mnConvertToGray, &QAction::triggered, this, &TfrmMDIParent::mnConvertToGrayClick);
+    connect(tbStart, &QAction::triggered, this, &TfrmMDIParent::tbStartClick);
+    connect(tbRepeat, &QAction::triggered, this, &TfrmMDIParent::btStartLikeLastClick);
     connect(mnResolution, &QAction::triggered, this, &TfrmMDIParent::mnResolutionClick);
     connect(tbInformation, &QAction::triggered, this, &TfrmMDIParent::tbInformationClick);
     connect(mnRotate90, &QAction::triggered, this, [this] { mnRotateClick(0); });
@@ -691,7 +697,7 @@ void TfrmMDIParent::lstGammasClick() {
     const QListWidgetItem* item = lstGammas->currentItem();
     long double value;
     if (item && TRealEdit::Parse(item->text(), value))
-        edtGamma->SetValue(value);
+        SetGamma(value);
 }
 
 void TfrmMDIParent::lstGammasDblClick() {
@@ -699,7 +705,7 @@ void TfrmMDIParent::lstGammasDblClick() {
     long double value;
     if (!item || !TRealEdit::Parse(item->text(), value))
         return; // an entry that is not a number is ignored
-    edtGamma->SetValue(value);
+    SetGamma(value);
     panelGammas->hide();
 }
 

@@ -9,7 +9,9 @@
 #include "imagewin/ImageWindowHost.h"
 #include "imagewin/MDIChild.h"
 #include "imageio/ImageFiles.h"
+#include "mainwin/CorrectionBuilder.h"
 #include "mainwin/GammaList.h"
+#include "mainwin/RepeatSlots.h"
 #include "mainwin/Settings.h"
 
 #include <QMainWindow>
@@ -83,9 +85,26 @@ public:
     uint8_t ToolMode = ToolNone;
     // The remembered parameter sets of the last run of each image operation;
     // empty until that operation has run.
-    std::array<std::shared_ptr<const void>, 6> RepeatSlots;
+    TRepeatSlots RepeatSlots;
     bool Busy = false;
     bool RepeatRun = false;
+
+    // --- processing
+    // Start: the cut-fragment tool crops, anything else runs the chosen operation.
+    void tbStartClick();
+    // Repeat: the chosen operation with what its last run computed.
+    void btStartLikeLastClick();
+    // Runs operation 0 to 6 on the active image window; true when an image was
+    // produced (in a new window or in place).
+    bool RunImageOperation(int operation);
+    // Crops the active window's image to its cut rectangle.
+    void CutFragment();
+    void mnConvertToGrayClick() { (void)RunImageOperation(OperationConvertToGray); }
+    // The gamma edit and the working parameters together.
+    void SetGamma(long double value);
+    // Who answers the questions of a correction; the message boxes unless a
+    // test puts its own answers in place.
+    TCorrectionQuestions* Questions = nullptr;
 
     void SetToolMode(uint8_t mode);
     void UpdateCommands();
@@ -254,6 +273,18 @@ private:
     void ScheduleCommandUpdate();
     void ResetWindowCounters();
     TfrmMDIChild* AddImageWindow(std::unique_ptr<TDIBImage> image, const QString& name);
+
+    // The steps of RunImageOperation; each leaves the result in target.
+    struct TOperationRun;
+    bool RunCorrectImage(TOperationRun& run);
+    bool RunCorrectLayer(TOperationRun& run);
+    bool RunLayerColor(TOperationRun& run, int operation);
+    bool RunFilter(TOperationRun& run);
+    bool RunConvertToGray(TOperationRun& run);
+    [[nodiscard]] bool PrepareTarget(TOperationRun& run);
+    [[nodiscard]] bool LayerRangesOf(TfrmMDIChild& window, std::vector<TLayerRange>& ranges, bool filter);
+    TProgressCallback EngineProgress();
+    std::unique_ptr<TCorrectionQuestions> DialogQuestions;
 
     QMdiArea* Mdi;
     // Not a child of this window: disabling the main window during an

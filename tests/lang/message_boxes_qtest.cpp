@@ -82,6 +82,8 @@ bool ShowOfKind(TMessageBoxKind kind, const QString& text) {
         return false;
     case TMessageBoxKind::Question:
         return AskYesNo(text);
+    case TMessageBoxKind::WarningQuestion:
+        return AskWarningYesNo(text);
     }
     return false;
 }
@@ -134,6 +136,8 @@ private slots:
                                       << yesNo << QMessageBox::Yes << true;
         QTest::newRow("question no") << TMessageBoxKind::Question << "Huebrook" << QMessageBox::Question
                                      << yesNo << QMessageBox::No << false;
+        QTest::newRow("warning question") << TMessageBoxKind::WarningQuestion << "Careful" << QMessageBox::Warning
+                                          << yesNo << QMessageBox::Yes << true;
     }
 
     void showsBoxes() {

@@ -141,7 +141,7 @@ private slots:
         w.UpdateCommands();
         QVERIFY(w.tbNextWindow->isEnabled());
 
-        w.RepeatSlots[OperationCorrectImage] = std::make_shared<int>(1);
+        w.RepeatSlots[OperationCorrectImage] = std::make_unique<TRepeatSlot>();
         w.UpdateCommands();
         QVERIFY(w.tbRepeat->isEnabled());
         w.tbCutFragment->trigger();
