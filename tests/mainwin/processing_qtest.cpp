@@ -289,6 +289,27 @@ private slots:
         QCOMPARE(w.CancelAllowed, (QList<bool>{false, false}));
     }
 
+    void correctLayerChangesOnlyTheLayer() {
+        TRecordingMainWindow& w = Open(false);
+        ChooseOperation(OperationCorrectLayer);
+        auto image = testimages::Blank(20, 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x)
+                SetPixel(*image, x, y,
+                         x < 10 ? ColorTriple(uint8_t(150 + y), 90, 60) : ColorTriple(60, 90, 150));
+        TfrmMDIChild* window = w.CreateImageWindow(std::move(image));
+        // The layer is to take a neutral gray of its own brightness.
+        AddRegion(window->Regions, RegionLayerArea, TRect{1, 1, 5, 5}, RGBColor(128, 128, 128));
+        w.tbStartClick();
+        QCOMPARE(w.Captions, QStringList{Text(text::common::ProgressCorrectLayer)});
+        QVERIFY(window->RegionCurves.Present);
+        const TColorTriple layer = Pixel(window->Image(), 3, 3);
+        QVERIFY2(std::abs(int(layer.R) - int(layer.B)) < 10, "the layer turned gray");
+        QCOMPARE(Pixel(window->Image(), 15, 3), ColorTriple(60, 90, 150));
+        QVERIFY(w.RepeatSlots[OperationCorrectLayer]);
+        QVERIFY(w.RepeatSlots[OperationCorrectLayer]->Mask.HasRows());
+    }
+
     void filterPassesEachWorkOnThePreviousResult() {
         TRecordingMainWindow& w = Open(true);
         ChooseOperation(OperationFilter);
