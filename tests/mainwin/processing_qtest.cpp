@@ -276,14 +276,18 @@ private slots:
         TfrmMDIChild* first = w.CreateImageWindow(picture());
         AddRegion(first->Regions, RegionLayerArea, TRect{2, 2, 6, 6});
         std::memcpy(w.ConfigSettings.PaletteColor, "\x10\xF0\x20", 3);
-        w.tbStartClick();
+        // Through the buttons, as the user runs it.
+        w.UpdateCommands();
+        QVERIFY(!w.tbRepeat->isEnabled());
+        w.tbStart->trigger();
         QCOMPARE(Pixel(first->Image(), 0, 0), ColorTriple(0x10, 0xF0, 0x20));
         QCOMPARE(Pixel(first->Image(), 15, 0), ColorTriple(40, 90, 200));
 
         std::memcpy(w.ConfigSettings.PaletteColor, "\x00\x00\xFF", 3);
         TfrmMDIChild* second = w.CreateImageWindow(picture());
         w.MdiArea()->setActiveSubWindow(second);
-        w.btStartLikeLastClick();
+        w.UpdateCommands();
+        w.tbRepeat->trigger();
         QCOMPARE(Pixel(second->Image(), 9, 9), ColorTriple(0x10, 0xF0, 0x20));
         QCOMPARE(Pixel(second->Image(), 15, 0), ColorTriple(40, 90, 200));
         QCOMPARE(w.CancelAllowed, (QList<bool>{false, false}));
