@@ -52,7 +52,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Medians[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                Medians[run.run_name.function_name +
+                        (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
                     run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
@@ -62,8 +63,8 @@ public:
 // Seven repetitions reported as aggregates in milliseconds, unless the
 // command line says otherwise.
 inline void InitializeBenchmarks(int argc, char** argv) {
-    static std::vector<std::string> defaults = {"--benchmark_repetitions=7", "--benchmark_report_aggregates_only=true",
-                                                "--benchmark_time_unit=ms"};
+    static std::vector<std::string> defaults = {
+        "--benchmark_repetitions=7", "--benchmark_report_aggregates_only=true", "--benchmark_time_unit=ms"};
     std::vector<char*> arguments(argv, argv + argc);
     for (std::size_t i = 0; i < defaults.size(); ++i)
         arguments.insert(arguments.begin() + 1 + std::ptrdiff_t(i), defaults[i].data());

@@ -129,7 +129,8 @@ void ReplaceLayerColor(benchmark::State& state) {
     if (!SelectLayer(source, TenBoxes(), mask, nullptr, nullptr))
         std::abort();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ProcessLayerColor(source, *target, mask, 2, ColorTriple(200, 60, 30), nullptr));
+        benchmark::DoNotOptimize(
+            ProcessLayerColor(source, *target, mask, 2, ColorTriple(200, 60, 30), nullptr));
 }
 
 void GrayLuminance(benchmark::State& state) {
@@ -169,6 +170,19 @@ void ExtremeColors(benchmark::State& state) {
     }
 }
 
+void BlackWhitePoints(benchmark::State& state) {
+    const TDIBImage& source = Picture();
+    // The points are computed on the image itself; a copy keeps the shared
+    // picture's fields as they were.
+    auto image = MakeImage(BenchWidth, BenchHeight);
+    std::memcpy(image->Bits, source.Bits, source.ImageSize());
+    for (auto _ : state) {
+        image->ComputeBlackWhitePoints();
+        benchmark::DoNotOptimize(image->WhitePoint);
+        benchmark::DoNotOptimize(image->BlackPoint);
+    }
+}
+
 } // namespace
 
 BENCHMARK(Baseline)->Name("memcpy");
@@ -180,6 +194,7 @@ BENCHMARK(GrayLuminance)->Name("GrayByLuminance");
 BENCHMARK(Rotate)->Name("RotateImage mode")->Arg(0)->Arg(2);
 BENCHMARK(Resize)->Name("ResizeImage percent")->Arg(50)->Arg(200);
 BENCHMARK(ExtremeColors)->Name("FindExtremeColors 100/100");
+BENCHMARK(BlackWhitePoints)->Name("ComputeBlackWhitePoints");
 
 int main(int argc, char** argv) {
     InitializeBenchmarks(argc, argv);

@@ -13,6 +13,8 @@
 #include "engine/DIBImageUnit.h"
 #include "platform/ImageLibrary.h"
 
+#include "ToolRuns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,53 +26,13 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const DefaultPicture = "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg";
-
-std::string PicturePath() {
-    const char* chosen = std::getenv("HUEBROOK_BENCH_JPEG");
-    return chosen ? chosen : DefaultPicture;
-}
-
-// A folder for the written files, removed at exit.
-struct TScratch {
-    TScratch() {
-        std::string pattern = (fs::temp_directory_path() / "imageio-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            Path = pattern;
-    }
-    ~TScratch() {
-        std::error_code ignored;
-        fs::remove_all(Path, ignored);
-    }
-    std::string File(const std::string& name) const { return (Path / name).string(); }
-    fs::path Path;
-};
-
-TScratch& Scratch() {
-    static TScratch scratch;
+TScratchFolder& Scratch() {
+    static TScratchFolder scratch("imageio-bench");
     return scratch;
-}
-
-// Runs a program to completion; false when it cannot be started or fails.
-bool Run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int32_t Import(const std::string& path, TDIBImage& image) {
@@ -96,7 +58,7 @@ int32_t Export(const TDIBImage& image, const std::string& path, uint32_t flags) 
 // The decoded picture, shared by the save benchmarks.
 const TDIBImage* Picture() {
     static TDIBImage image;
-    static const bool loaded = Import(PicturePath(), image) == ImageIOOk;
+    static const bool loaded = Import(BenchPicturePath(), image) == ImageIOOk;
     return loaded ? &image : nullptr;
 }
 
@@ -104,19 +66,9 @@ const TDIBImage* Picture() {
 std::string PicturePpm() {
     static const std::string path = [] {
         const std::string ppm = Scratch().File("picture.ppm");
-        return Run({"djpeg", "-pnm", "-outfile", ppm, PicturePath()}) ? ppm : std::string();
+        return RunProgram({"djpeg", "-pnm", "-outfile", ppm, BenchPicturePath()}) ? ppm : std::string();
     }();
     return path;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The library and the tool take turns, so that whatever else the machine
@@ -126,7 +78,7 @@ double Median(std::vector<double> values) {
 template <typename Ours>
 void AgainstTool(benchmark::State& state, const std::vector<std::string>& tool, Ours ours) {
     // One round outside the timing warms the file cache and the allocator.
-    if (!Run(tool) || !ours()) {
+    if (!RunProgram(tool) || !ours()) {
         state.SkipWithError(
             "the tool or the library failed (install libjpeg-turbo-progs and mate-backgrounds)");
         return;
@@ -134,17 +86,17 @@ void AgainstTool(benchmark::State& state, const std::vector<std::string>& tool, 
     std::vector<double> oursTimes, toolTimes;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        if (!Run(tool)) {
+        if (!RunProgram(tool)) {
             state.SkipWithError("the tool failed");
             return;
         }
-        toolTimes.push_back(Seconds(start));
+        toolTimes.push_back(SecondsSince(start));
         start = std::chrono::steady_clock::now();
         if (!ours()) {
             state.SkipWithError("the library failed");
             return;
         }
-        oursTimes.push_back(Seconds(start));
+        oursTimes.push_back(SecondsSince(start));
         state.SetIterationTime(oursTimes.back());
     }
     const double oursMedian = Median(oursTimes), toolMedian = Median(toolTimes);
@@ -154,9 +106,9 @@ void AgainstTool(benchmark::State& state, const std::vector<std::string>& tool, 
 }
 
 void OpenJpegVsDjpeg(benchmark::State& state) {
-    AgainstTool(state, {"djpeg", "-bmp", "-outfile", "/dev/null", PicturePath()}, [] {
+    AgainstTool(state, {"djpeg", "-bmp", "-outfile", "/dev/null", BenchPicturePath()}, [] {
         TDIBImage image;
-        return Import(PicturePath(), image) == ImageIOOk;
+        return Import(BenchPicturePath(), image) == ImageIOOk;
     });
 }
 

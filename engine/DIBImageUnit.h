@@ -16,6 +16,7 @@
 #include "platform/GlobalMemory.h"
 
 #include <cstdint>
+#include <cstring>
 
 using platform::BITMAPINFO;
 using platform::BITMAPINFOHEADER;
@@ -68,6 +69,18 @@ public:
 
     // First byte of image row y, 0 being the top row.
     uint8_t* Row(int32_t y) const { return Bits + static_cast<std::size_t>(Height() - 1 - y) * Stride(); }
+
+    // Zeroes the bytes that pad each row to a multiple of 4. Kernels write
+    // pixels only, so an image made with CreateLike whose pixels all come
+    // from a kernel gets defined padding this way (and a saved file no stray
+    // bytes) without copying the source's pixels first.
+    void ClearRowPadding() {
+        const std::size_t used = std::size_t(Width()) * (BitCount() / 8u);
+        if (!Bits || BitCount() < 8 || Stride() <= used)
+            return;
+        for (int32_t y = 0; y < Height(); ++y)
+            std::memset(Row(y) + used, 0, Stride() - used);
+    }
 
     // The automatic black and white points: per channel the values reached by
     // 50 pixels counted from the dark and from the bright end.

@@ -19,7 +19,6 @@
 #include <QFrame>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -42,16 +41,12 @@ public:
 
 // The new image for a result: the source's header, colour table and flags.
 // Every engine operation writes each pixel of its target, so the pixels are
-// not copied; only the row padding, which no kernel writes, is cleared so
-// that a saved file never carries stray bytes.
+// not copied first.
 std::unique_ptr<TDIBImage> NewTargetLike(const TDIBImage& source) {
     auto image = std::make_unique<TDIBImage>();
     if (!image->CreateLike(source))
         return nullptr;
-    const std::size_t used = std::size_t(source.Width()) * 3;
-    if (image->Stride() > used)
-        for (int32_t y = 0; y < image->Height(); ++y)
-            std::memset(image->Row(y) + used, 0, image->Stride() - used);
+    image->ClearRowPadding();
     image->Corrected = source.Corrected;
     image->WhitePoint = source.WhitePoint;
     image->BlackPoint = source.BlackPoint;

@@ -1,42 +1,72 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/GlobalMemory.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace platform {
-
-namespace {
-
-// Whole images are tens of megabytes and are written once from end to end;
-// backing them with huge pages halves the cost of first touching the fresh
-// memory. Only a hint: the kernel may ignore it.
-void AdviseHugePages(void* data, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::size_t hugePage = std::size_t(2) << 20;
-    if (bytes < 2 * hugePage)
-        return;
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(hugePage - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
-} // namespace
 
 struct MemoryBlock {
     std::size_t Size = 0;
     int LockCount = 0;
     unsigned char* Data = nullptr;
+    std::thread Prefault;
+    std::atomic<bool> StopPrefault{false};
 };
+
+namespace {
+
+// A fresh image of tens of megabytes costs about as much to fault in, page by
+// page, as it takes to fill; a second thread faults it in beforehand instead.
+// Images are filled from their top row, which lies at the end of the block,
+// so that thread starts at the other end and the two meet in the middle.
+// Faulting in does not write the memory, so the owner may write at any time.
+//
+// Blocks keep the system's default page size. Asking for transparent huge
+// pages made that first touch several times slower on virtual machines whose
+// free memory goes back to the host: each huge page is then fetched anew,
+// while small pages mostly reuse what the process has just freed.
+constexpr std::size_t PrefaultMinimumBytes = std::size_t(16) << 20;
+constexpr std::size_t PrefaultStepBytes = std::size_t(2) << 20;
+
+void PrefaultPages(MemoryBlock* block) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block->Data);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + block->Size) & ~(page - 1);
+    for (std::uintptr_t at = first; at < end && !block->StopPrefault.load(std::memory_order_relaxed);
+         at += PrefaultStepBytes) {
+        // Older kernels do not know the request; the pages then come as written.
+        if (madvise(reinterpret_cast<void*>(at), std::min(PrefaultStepBytes, end - at),
+                    MADV_POPULATE_WRITE) != 0)
+            return;
+    }
+#else
+    (void)block;
+#endif
+}
+
+void StartPrefault(MemoryBlock* block) {
+    if (block->Size < PrefaultMinimumBytes || std::thread::hardware_concurrency() < 2)
+        return;
+    try {
+        block->Prefault = std::thread(PrefaultPages, block);
+    } catch (const std::system_error&) {
+        // Without a thread the pages are faulted in as they are written.
+    }
+}
+
+} // namespace
 
 HMemoryBlock AllocateBlock(std::size_t bytes, bool zeroFill) {
     auto* block = new (std::nothrow) MemoryBlock;
@@ -50,7 +80,7 @@ HMemoryBlock AllocateBlock(std::size_t bytes, bool zeroFill) {
         return nullptr;
     }
     block->Size = bytes;
-    AdviseHugePages(block->Data, bytes);
+    StartPrefault(block);
     return block;
 }
 
@@ -75,15 +105,16 @@ int BlockLockCount(HMemoryBlock block) { return block ? block->LockCount : 0; }
 void FreeBlock(HMemoryBlock block) {
     if (!block)
         return;
+    if (block->Prefault.joinable()) {
+        block->StopPrefault = true;
+        block->Prefault.join();
+    }
     std::free(block->Data);
     delete block;
 }
 
 void* AllocatePointerBlock(std::size_t bytes, bool zeroFill) {
-    void* data = zeroFill ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
-    if (data)
-        AdviseHugePages(data, bytes);
-    return data;
+    return zeroFill ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
 }
 
 void FreePointerBlock(void* pointer) { std::free(pointer); }
