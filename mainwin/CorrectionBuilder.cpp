@@ -69,6 +69,24 @@ TColorTriple RegionPoint(const TDIBImage& image, const TRect& rect, uint8_t leve
     return point;
 }
 
+// Each channel of color through its own table, made by makeTable(channel, table).
+template <typename MakeTable> TColorTriple MapChannels(TColorTriple color, MakeTable makeTable) {
+    TColorTriple mapped;
+    for (int c = 0; c < 3; ++c) {
+        TToneTable table;
+        makeTable(c, table);
+        mapped.*Channels[c] = table[color.*Channels[c]];
+    }
+    return mapped;
+}
+
+// Every channel moved by the same amount.
+TColorTriple Shifted(TColorTriple color, int shift) {
+    for (auto channel : Channels)
+        color.*channel = ClampToByte(int(color.*channel) + shift);
+    return color;
+}
+
 // Moves v strictly between low and high where there is room; true when it moved.
 bool MoveBetween(int32_t& v, int32_t low, int32_t high) {
     const int32_t moved = std::max(std::min(v, high - 1), low + 1);
@@ -98,50 +116,30 @@ uint16_t SearchCount(uint8_t level, bool areasTakePart) {
 
 TPointMapping WhitePointTables(TColorTriple white, TColorTriple imageWhite, bool whiteSheet,
                                bool contrastWhite) {
-    TPointMapping mapping;
     if (whiteSheet) {
         const uint8_t v = contrastWhite ? 255 : Largest(white);
-        mapping.Source = white;
-        mapping.Target = ColorTriple(v, v, v);
-        return mapping;
+        return TPointMapping{white, ColorTriple(v, v, v)};
     }
     // The image's own white point, seen through the tables that make the
     // white point neutral, is lifted (or lowered) as a whole to the level.
     const uint8_t v = contrastWhite ? 255 : Largest(imageWhite);
-    mapping.Source = imageWhite;
-    TColorTriple mapped;
-    for (int c = 0; c < 3; ++c) {
-        TToneTable table;
+    const TColorTriple mapped = MapChannels(imageWhite, [&](int c, TToneTable& table) {
         BuildLinearTable(table, 0, 0, white.*Channels[c], Smallest(white));
-        mapped.*Channels[c] = table[imageWhite.*Channels[c]];
-    }
-    const int shift = int(v) - int(Largest(mapped));
-    for (int c = 0; c < 3; ++c)
-        mapping.Target.*Channels[c] = ClampToByte(int(mapped.*Channels[c]) + shift);
-    return mapping;
+    });
+    return TPointMapping{imageWhite, Shifted(mapped, int(v) - int(Largest(mapped)))};
 }
 
 TPointMapping BlackPointTables(TColorTriple black, TColorTriple imageBlack, bool blackPaint,
                                bool contrastBlack) {
-    TPointMapping mapping;
     if (blackPaint) {
         const uint8_t v = contrastBlack ? 0 : Smallest(black);
-        mapping.Source = black;
-        mapping.Target = ColorTriple(v, v, v);
-        return mapping;
+        return TPointMapping{black, ColorTriple(v, v, v)};
     }
     const uint8_t v = contrastBlack ? 0 : Smallest(imageBlack);
-    mapping.Source = imageBlack;
-    TColorTriple mapped;
-    for (int c = 0; c < 3; ++c) {
-        TToneTable table;
+    const TColorTriple mapped = MapChannels(imageBlack, [&](int c, TToneTable& table) {
         BuildLinearTable(table, black.*Channels[c], Smallest(black), 255, 255);
-        mapped.*Channels[c] = table[imageBlack.*Channels[c]];
-    }
-    const int shift = int(Smallest(mapped)) - int(v);
-    for (int c = 0; c < 3; ++c)
-        mapping.Target.*Channels[c] = ClampToByte(int(mapped.*Channels[c]) - shift);
-    return mapping;
+    });
+    return TPointMapping{imageBlack, Shifted(mapped, int(v) - int(Smallest(mapped)))};
 }
 
 void ComposeToneTables(const TToneTableList& tables, TToneTable summary[3]) {

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Small image fixtures for the engine tests.
+// Small image fixtures and marked rectangles for the tests.
 
 #include "engine/DIBImageUnit.h"
+#include "engine/Lists.h"
 
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace testimages {
 
-inline BITMAPINFOHEADER Header(int32_t width, int32_t height, uint16_t bitCount = 24, uint32_t colorsUsed = 0) {
+inline BITMAPINFOHEADER Header(int32_t width, int32_t height, uint16_t bitCount = 24,
+                               uint32_t colorsUsed = 0) {
     BITMAPINFOHEADER h{};
     h.biSize = sizeof h;
     h.biWidth = width;
@@ -52,8 +55,30 @@ inline std::unique_ptr<TDIBImage> Random(int32_t width, int32_t height, unsigned
     std::uniform_int_distribution<int> byte(0, 255);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            SetPixel(*image, x, y, TColorTriple{uint8_t(byte(generator)), uint8_t(byte(generator)), uint8_t(byte(generator))});
+            SetPixel(
+                *image, x, y,
+                TColorTriple{uint8_t(byte(generator)), uint8_t(byte(generator)), uint8_t(byte(generator))});
     return image;
+}
+
+// The pixel bytes of a 24-bit image, top row first, without the row padding.
+inline std::vector<uint8_t> PixelBytes(const TDIBImage& image) {
+    std::vector<uint8_t> bytes;
+    for (int32_t y = 0; y < image.Height(); ++y)
+        bytes.insert(bytes.end(), image.Row(y), image.Row(y) + 3 * image.Width());
+    return bytes;
+}
+
+// A region or area of the kind over the rectangle; color is a layer area's target.
+inline std::unique_ptr<TRefRegion> MakeRegion(uint8_t kind, TRect rect, TColorRef color = 0) {
+    auto region = std::make_unique<TRefRegion>();
+    region->Left = rect.Left;
+    region->Top = rect.Top;
+    region->Right = rect.Right;
+    region->Bottom = rect.Bottom;
+    region->Kind = kind;
+    region->Color = color;
+    return region;
 }
 
 inline bool SamePixels(const TDIBImage& a, const TDIBImage& b) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Lists.h"
+#include "engine/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <vector>
 
 namespace {
+
+using testimages::MakeRegion;
 
 TRefRegion* AddRegion(TRefRegionList& list, uint8_t kind, TRect rect = {}, TColorRef color = 0) {
     auto region = std::make_unique<TRefRegion>();
@@ -17,16 +20,6 @@ TRefRegion* AddRegion(TRefRegionList& list, uint8_t kind, TRect rect = {}, TColo
     region->Kind = kind;
     region->Color = color;
     return list.Add(std::move(region));
-}
-
-std::unique_ptr<TRefRegion> MakeRegion(uint8_t kind, TRect rect) {
-    auto region = std::make_unique<TRefRegion>();
-    region->Left = rect.Left;
-    region->Top = rect.Top;
-    region->Right = rect.Right;
-    region->Bottom = rect.Bottom;
-    region->Kind = kind;
-    return region;
 }
 
 TEST(RefRegionList, PutUniqueReplacesTheSameKindOnly) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ImageWindowTesting.h"
 
+#include "engine/TestImages.h"
+
 #include "lang/LanguageUnit.h"
 #include "lang/MessageBoxes.h"
 
@@ -63,16 +65,6 @@ int CountOf(const QImage& image, const QRect& rect, QRgb colour) {
         for (int x = rect.left(); x <= rect.right(); ++x)
             count += image.pixel(x, y) == colour;
     return count;
-}
-
-std::unique_ptr<TRefRegion> Mark(uint8_t kind, TRect r) {
-    auto item = std::make_unique<TRefRegion>();
-    item->Left = r.Left;
-    item->Top = r.Top;
-    item->Right = r.Right;
-    item->Bottom = r.Bottom;
-    item->Kind = kind;
-    return item;
 }
 
 } // namespace
@@ -530,7 +522,7 @@ private slots:
         QFETCH(bool, hatchedInside);
         TfrmMDIChild* window = Open(MakeUniformImage(200, 150, ColorTriple(0, 0, 0)));
         if (kind >= 0)
-            window->Areas.Add(Mark(uint8_t(kind), TRect{50, 40, 150, 110}));
+            window->Areas.Add(testimages::MakeRegion(uint8_t(kind), TRect{50, 40, 150, 110}));
         const QImage shown = Rendered(window);
         const QRgb white = qRgb(255, 255, 255);
         // Clear of the frame and of the label in the top-left corner.
@@ -556,7 +548,7 @@ private slots:
         if (fragment)
             window->Fragment = rect;
         else
-            window->Regions.Add(Mark(RegionWhite, rect));
+            window->Regions.Add(testimages::MakeRegion(RegionWhite, rect));
         const QImage shown = Rendered(window);
         const QRect edge(80, 30, 60, 2);
         QVERIFY(CountOf(shown, edge, qRgb(0, 0, 0)) > 5);
@@ -594,9 +586,10 @@ private slots:
         Mode = uint8_t(mode);
         const bool areas = mode == ToolExternalArea;
         TRefRegionList& list = areas ? window->Areas : window->Regions;
-        TRefRegion* first = list.Add(Mark(areas ? RegionExternalArea : RegionWhite, TRect{10, 10, 60, 60}));
-        TRefRegion* second =
-            list.Add(Mark(areas ? RegionExternalArea : RegionBlack, TRect{100, 100, 150, 150}));
+        TRefRegion* first =
+            list.Add(testimages::MakeRegion(areas ? RegionExternalArea : RegionWhite, TRect{10, 10, 60, 60}));
+        TRefRegion* second = list.Add(
+            testimages::MakeRegion(areas ? RegionExternalArea : RegionBlack, TRect{100, 100, 150, 150}));
         list.SetActive(second);
 
         // Hovering a label shows the arrow; leaving it, the tool's pointer.
@@ -627,7 +620,7 @@ private slots:
             QVERIFY2(!PopupAction(window, name)->isEnabled(), name);
 
         for (int i = 0; i < 3; ++i)
-            window->Regions.Add(Mark(RegionLayerArea, TRect{10 * i, 0, 10 * i + 5, 5}));
+            window->Regions.Add(testimages::MakeRegion(RegionLayerArea, TRect{10 * i, 0, 10 * i + 5, 5}));
         window->Regions.SetActive(window->Regions[1]);
         TRefRegion* first = window->Regions[0];
         TRefRegion* third = window->Regions[2];
@@ -645,8 +638,8 @@ private slots:
         QCOMPARE(window->Regions.Count(), 1);
         QVERIFY(window->Regions[0]->Active);
 
-        window->Areas.Add(Mark(RegionInternalArea, TRect{0, 0, 5, 5}));
-        window->Areas.Add(Mark(RegionExternalArea, TRect{1, 1, 3, 3}));
+        window->Areas.Add(testimages::MakeRegion(RegionInternalArea, TRect{0, 0, 5, 5}));
+        window->Areas.Add(testimages::MakeRegion(RegionExternalArea, TRect{1, 1, 3, 3}));
         window->UpdatePopupMenu();
         QVERIFY(!PopupAction(window, "mnDeleteArea")->isEnabled());
         QVERIFY(PopupAction(window, "mnDeleteAllAreas")->isEnabled());
@@ -750,8 +743,8 @@ private slots:
         TfrmMDIChild* window = Open(MakeImage(300, 200));
         window->SetZoom(-2);
         window->Saved = true;
-        window->Regions.Add(Mark(RegionWhite, TRect{1, 1, 2, 2}));
-        window->Areas.Add(Mark(RegionInternalArea, TRect{1, 1, 20, 20}));
+        window->Regions.Add(testimages::MakeRegion(RegionWhite, TRect{1, 1, 2, 2}));
+        window->Areas.Add(testimages::MakeRegion(RegionInternalArea, TRect{1, 1, 20, 20}));
         window->Fragment = TRect{5, 5, 250, 150};
         window->ReplaceImage(MakeImage(50, 40), QStringLiteral("/other/cut.bmp"));
         QCOMPARE(window->Regions.Count(), 0);

@@ -81,16 +81,6 @@ struct TBuild {
         return BuildCorrectionParams({Image.get(), &Regions, &Areas, &Settings}, Questions, Params, nullptr,
                                      &Trace);
     }
-    void AddRegion(TRefRegionList& list, uint8_t kind, TRect r, TColorRef color = 0) {
-        auto region = std::make_unique<TRefRegion>();
-        region->Left = r.Left;
-        region->Top = r.Top;
-        region->Right = r.Right;
-        region->Bottom = r.Bottom;
-        region->Kind = kind;
-        region->Color = color;
-        list.Add(std::move(region));
-    }
 };
 
 TEST(CorrectionBuilder, SearchCountsByLevel) {
@@ -117,7 +107,7 @@ TEST(CorrectionBuilder, SoftAutomaticSearchTakesFifthExtremesOfWholeImage) {
 TEST(CorrectionBuilder, InternalAreaNarrowsTheSearchToTwoPixelsInside) {
     TBuild b(SpeckledImage());
     // Holds the specks at x = 9, 11, ..., 23 only.
-    b.AddRegion(b.Areas, RegionInternalArea, TRect{8, 0, 24, 20});
+    b.Areas.Add(testimages::MakeRegion(RegionInternalArea, TRect{8, 0, 24, 20}));
     ASSERT_EQ(b.Run(), TBuildResult::Built);
     EXPECT_TRUE(b.Trace.AreasTakePart);
     EXPECT_EQ(b.Trace.BrightCount, 2);
@@ -151,8 +141,8 @@ std::unique_ptr<TBuild> WithReferenceRegions(TColorTriple white, TColorTriple bl
     SetPixel(*image, 12, 3, ColorTriple(uint8_t(black.R + 20), uint8_t(black.G + 20), uint8_t(black.B + 20)));
     auto b = std::make_unique<TBuild>(std::move(image));
     b->Settings.WhiteLevel = b->Settings.BlackLevel = 1;
-    b->AddRegion(b->Regions, RegionWhite, TRect{0, 0, 8, 8});
-    b->AddRegion(b->Regions, RegionBlack, TRect{8, 0, 16, 8});
+    b->Regions.Add(testimages::MakeRegion(RegionWhite, TRect{0, 0, 8, 8}));
+    b->Regions.Add(testimages::MakeRegion(RegionBlack, TRect{8, 0, 16, 8}));
     return b;
 }
 
@@ -182,13 +172,13 @@ TEST(CorrectionBuilder, BlackNearWhiteFromRegionsAsksBeforeGoingOn) {
 TEST(CorrectionBuilder, AreasWithBothReferenceRegionsAreReportedUnused) {
     auto bOwner = WithReferenceRegions(ColorTriple(240, 240, 240), ColorTriple(10, 10, 10));
     TBuild& b = *bOwner;
-    b.AddRegion(b.Areas, RegionExternalArea, TRect{0, 0, 2, 2});
+    b.Areas.Add(testimages::MakeRegion(RegionExternalArea, TRect{0, 0, 2, 2}));
     ASSERT_EQ(b.Run(), TBuildResult::Built);
     EXPECT_EQ(b.Questions.Informed, 1);
     // A layer correction uses its mask, so areas play no part there.
     auto layerOwner = WithReferenceRegions(ColorTriple(240, 240, 240), ColorTriple(10, 10, 10));
     TBuild& layer = *layerOwner;
-    layer.AddRegion(layer.Areas, RegionExternalArea, TRect{0, 0, 2, 2});
+    layer.Areas.Add(testimages::MakeRegion(RegionExternalArea, TRect{0, 0, 2, 2}));
     layer.Params.UseMask = true;
     ASSERT_EQ(layer.Run(), TBuildResult::Built);
     EXPECT_EQ(layer.Questions.Informed, 0);
@@ -249,7 +239,7 @@ TEST(CorrectionBuilder, GrayRegionStandsInForTheNearerPoint) {
         image->BlackPoint = ColorTriple(0, 0, 0);
         TBuild b(std::move(image));
         b.Params.AutoCorrection = false;
-        b.AddRegion(b.Regions, RegionGray, TRect{0, 0, 8, 8});
+        b.Regions.Add(testimages::MakeRegion(RegionGray, TRect{0, 0, 8, 8}));
         ASSERT_EQ(b.Run(), TBuildResult::Built);
         const TColorTriple gray = ColorTriple(level, uint8_t(level - 10), uint8_t(level - 20));
         // The threshold is 0.3 of the image's range: 75.
@@ -289,8 +279,8 @@ TEST(CorrectionBuilder, LayerColourCurveSendsEachGroupToItsColour) {
     TBuild b(std::move(image));
     b.Params.AutoCorrection = false;
     b.Settings.FromReferenceMode = 1; // colour and brightness: the targets as they are
-    b.AddRegion(b.Regions, RegionLayerArea, TRect{0, 0, 8, 8}, RGBColor(120, 120, 120));
-    b.AddRegion(b.Regions, RegionLayerArea, TRect{8, 0, 16, 8}, RGBColor(140, 110, 100));
+    b.Regions.Add(testimages::MakeRegion(RegionLayerArea, TRect{0, 0, 8, 8}, RGBColor(120, 120, 120)));
+    b.Regions.Add(testimages::MakeRegion(RegionLayerArea, TRect{8, 0, 16, 8}, RGBColor(140, 110, 100)));
     TRegionCurveRecord record;
     ASSERT_EQ(BuildCorrectionParams({b.Image.get(), &b.Regions, &b.Areas, &b.Settings}, b.Questions, b.Params,
                                     &record, &b.Trace),
@@ -325,7 +315,7 @@ TEST(CorrectionBuilder, LayerColourOutsideThePointsIsMovedOnlyWithConsent) {
         b.Settings.WhiteSheet = 0;
         b.Settings.ContrastWhite = 0;
         b.Settings.FromReferenceMode = 1;
-        b.AddRegion(b.Regions, RegionLayerArea, TRect{0, 0, 8, 8}, RGBColor(200, 120, 120));
+        b.Regions.Add(testimages::MakeRegion(RegionLayerArea, TRect{0, 0, 8, 8}, RGBColor(200, 120, 120)));
         b.Questions.GoOn = goOn;
         EXPECT_EQ(b.Run(), goOn ? TBuildResult::Built : TBuildResult::Abandoned);
         EXPECT_EQ(b.Questions.AskedColorMoved, 1);

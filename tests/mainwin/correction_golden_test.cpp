@@ -177,14 +177,8 @@ ref::BackgroundAnswer ReferenceAnswer(TBackgroundAnswer answer) {
 }
 
 void PutRegion(TRefRegionList& list, uint8_t kind, TRect rect) {
-    auto region = std::make_unique<TRefRegion>();
-    region->Left = rect.Left;
-    region->Top = rect.Top;
-    region->Right = rect.Right;
-    region->Bottom = rect.Bottom;
-    region->Kind = kind;
     TRect oldRect;
-    list.PutUnique(std::move(region), oldRect);
+    list.PutUnique(testimages::MakeRegion(kind, rect), oldRect);
 }
 
 // The first few differing bytes, with position and channel, for the message.
@@ -259,6 +253,31 @@ const TGoldenCase GoldenCases[] = {
      TBackgroundAnswer::Usual, 1.0L, std::nullopt, false},
 };
 
+// The second computation of a case on the fixture.
+ref::Result ReferenceResult(const TDIBImage& image, const TGoldenCase& c) {
+    ref::Regions regions;
+    regions.White = c.White;
+    regions.Black = c.Black;
+    regions.Gray = c.Gray;
+    ref::Settings settings;
+    settings.WhiteLevel = c.WhiteLevel;
+    settings.BlackLevel = c.BlackLevel;
+    settings.ContrastWhite = c.ContrastWhite;
+    settings.ContrastBlack = c.ContrastBlack;
+    settings.WhiteSheet = c.WhiteSheet;
+    settings.BlackPaint = c.BlackPaint;
+    settings.Gamma = c.Gamma;
+    // The coefficient in force is the one the user leaves in the dialog.
+    settings.BackgroundCoefficient = c.TypedCoefficient.value_or(c.StoredCoefficient);
+    settings.AutoCorrection = true;
+    ref::Answers answers;
+    answers.Background = ReferenceAnswer(c.Answer);
+    answers.GoOnWhenBlackNearWhite = c.GoOnWhenBlackNearWhite;
+    const ref::Pixels pixels{image.Row(0), -static_cast<std::ptrdiff_t>(image.Stride()), image.Width(),
+                             image.Height()};
+    return ref::CorrectWithRegions(pixels, image.WhitePoint, image.BlackPoint, regions, settings, answers);
+}
+
 class CorrectionGolden : public testing::TestWithParam<TGoldenCase> {};
 
 TEST_P(CorrectionGolden, MatchesReferenceByteForByte) {
@@ -300,27 +319,7 @@ TEST_P(CorrectionGolden, MatchesReferenceByteForByte) {
     const TCorrectionInputs inputs{image.get(), &regions, &areas, &settings};
     const TBuildResult built = BuildCorrectionParams(inputs, questions, params, nullptr, &trace);
 
-    ref::Regions referenceRegions;
-    referenceRegions.White = testCase.White;
-    referenceRegions.Black = testCase.Black;
-    referenceRegions.Gray = testCase.Gray;
-    ref::Settings referenceSettings;
-    referenceSettings.WhiteLevel = testCase.WhiteLevel;
-    referenceSettings.BlackLevel = testCase.BlackLevel;
-    referenceSettings.ContrastWhite = testCase.ContrastWhite;
-    referenceSettings.ContrastBlack = testCase.ContrastBlack;
-    referenceSettings.WhiteSheet = testCase.WhiteSheet;
-    referenceSettings.BlackPaint = testCase.BlackPaint;
-    referenceSettings.Gamma = testCase.Gamma;
-    referenceSettings.BackgroundCoefficient = testCase.TypedCoefficient.value_or(testCase.StoredCoefficient);
-    referenceSettings.AutoCorrection = true;
-    ref::Answers answers;
-    answers.Background = ReferenceAnswer(testCase.Answer);
-    answers.GoOnWhenBlackNearWhite = testCase.GoOnWhenBlackNearWhite;
-    const ref::Pixels pixels{image->Row(0), -static_cast<std::ptrdiff_t>(image->Stride()), image->Width(),
-                             image->Height()};
-    const ref::Result expected = ref::CorrectWithRegions(pixels, image->WhitePoint, image->BlackPoint,
-                                                         referenceRegions, referenceSettings, answers);
+    const ref::Result expected = ReferenceResult(*image, testCase);
     ASSERT_NE(expected.Status, ref::Outcome::NotCovered);
 
     EXPECT_EQ(questions.BlackNearWhiteAsked, expected.AskedBlackNearWhite ? 1 : 0);
@@ -387,28 +386,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CorrectionGolden, testing::ValuesIn(GoldenCases)
 TEST(CorrectionGoldenFixture, CasesReachTheBranchesTheyAreNamedFor) {
     const auto image = MakeFixture();
     ASSERT_NE(image, nullptr);
-    const ref::Pixels pixels{image->Row(0), -static_cast<std::ptrdiff_t>(image->Stride()), image->Width(),
-                             image->Height()};
-    const auto run = [&](const TGoldenCase& c) {
-        ref::Regions regions;
-        regions.White = c.White;
-        regions.Black = c.Black;
-        regions.Gray = c.Gray;
-        ref::Settings settings;
-        settings.WhiteLevel = c.WhiteLevel;
-        settings.BlackLevel = c.BlackLevel;
-        settings.ContrastWhite = c.ContrastWhite;
-        settings.ContrastBlack = c.ContrastBlack;
-        settings.WhiteSheet = c.WhiteSheet;
-        settings.BlackPaint = c.BlackPaint;
-        settings.Gamma = c.Gamma;
-        settings.BackgroundCoefficient = c.TypedCoefficient.value_or(c.StoredCoefficient);
-        ref::Answers answers;
-        answers.Background = ReferenceAnswer(c.Answer);
-        answers.GoOnWhenBlackNearWhite = c.GoOnWhenBlackNearWhite;
-        return ref::CorrectWithRegions(pixels, image->WhitePoint, image->BlackPoint, regions, settings,
-                                       answers);
-    };
+    const auto run = [&](const TGoldenCase& c) { return ReferenceResult(*image, c); };
     const auto find = [](const std::string& name) -> const TGoldenCase& {
         for (const TGoldenCase& c : GoldenCases)
             if (name == c.Name)

@@ -5,13 +5,13 @@
 #include "imagewin/MDIChild.h"
 #include "imagewin/PalettePanel.h"
 #include "imagewin/PrivateMessages.h"
-#include "lang/MessageBoxes.h"
 #include "lang/LanguageUnit.h"
+#include "lang/MessageBoxes.h"
+#include "lang/TextIds.h"
 #include "mainwin/IntEdit.h"
 #include "mainwin/MDIParent.h"
-#include "mainwin/RealEdit.h"
 #include "mainwin/Progress.h"
-#include "lang/TextIds.h"
+#include "mainwin/RealEdit.h"
 #include "platform/Clipboard.h"
 #include "platform/Registry.h"
 
@@ -32,18 +32,12 @@
 
 namespace {
 
+using testimages::PixelBytes;
+
 std::unique_ptr<TDIBImage> SmallImage(int width = 40, int height = 30) {
     auto image = testimages::Blank(width, height);
     std::memset(image->Bits, 128, image->ImageSize());
     return image;
-}
-
-// The pixel bytes of an image without the row padding.
-std::vector<uint8_t> PixelBytes(const TDIBImage& image) {
-    std::vector<uint8_t> bytes;
-    for (int32_t y = 0; y < image.Height(); ++y)
-        bytes.insert(bytes.end(), image.Row(y), image.Row(y) + 3 * image.Width());
-    return bytes;
 }
 
 // Answers every message box with "yes" and remembers what was asked.
@@ -93,14 +87,14 @@ private slots:
         TRecordingBoxes boxes;
         TScopedMessageBoxHandler scoped(boxes);
         (void)platform::WriteRegString(QStringLiteral("DirSection"), QStringLiteral("LanguageFileName"),
-                                 QStringLiteral("Nowhere.ini"));
+                                       QStringLiteral("Nowhere.ini"));
         TfrmMDIParent window;
         QVERIFY(!window.Initialise());
         QCOMPARE(boxes.Texts.size(), 1);
         QVERIFY(boxes.Texts[0].startsWith(QStringLiteral("Can't open file ")));
         QVERIFY(boxes.Texts[0].endsWith(QStringLiteral("Nowhere.ini")));
         (void)platform::WriteRegString(QStringLiteral("DirSection"), QStringLiteral("LanguageFileName"),
-                                 QStringLiteral("English.ini"));
+                                       QStringLiteral("English.ini"));
     }
 
     void firstStartUsesTheDefaults() {
@@ -119,16 +113,18 @@ private slots:
         TfrmMDIParent& w = Open();
         w.UpdateCommands();
         for (QAction* a : {w.tbStart, w.tbRepeat, w.tbZoomIn, w.tbZoomOut, w.tbEyedropper, w.tbCutFragment,
-                           w.tbInternalArea, w.tbExternalArea, w.tbDeleteAreas, w.mnSaveAs, w.tbPrint, w.mnSendTo,
-                           w.mmnImageAction, w.mmnWindowsAction, w.tbNextWindow})
+                           w.tbInternalArea, w.tbExternalArea, w.tbDeleteAreas, w.mnSaveAs, w.tbPrint,
+                           w.mnSendTo, w.mmnImageAction, w.mmnWindowsAction, w.tbNextWindow})
             QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
-        for (QAction* a : {w.mnOpen, w.tbOpen, w.mnOpenPalette, w.mnSavePaletteAs, w.mnShowPlayer, w.mmnOptions})
+        for (QAction* a :
+             {w.mnOpen, w.tbOpen, w.mnOpenPalette, w.mnSavePaletteAs, w.mnShowPlayer, w.mmnOptions})
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
         QVERIFY(!w.btWhite->isEnabled());
 
         w.CreateImageWindow(SmallImage());
         w.UpdateCommands();
-        for (QAction* a : {w.tbStart, w.tbZoomIn, w.mnSaveAs, w.mmnImageAction, w.mmnWindowsAction, w.tbCloseAll})
+        for (QAction* a :
+             {w.tbStart, w.tbZoomIn, w.mnSaveAs, w.mmnImageAction, w.mmnWindowsAction, w.tbCloseAll})
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
         QVERIFY(!w.tbNextWindow->isEnabled());
         QVERIFY2(!w.tbDeleteAreas->isEnabled(), "no area yet");

@@ -41,12 +41,18 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<double>("value");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("above the maximum") << "12" << "9.99" << 9.99 << true;
-        QTest::newRow("below the minimum waits to be left") << "0" << "0" << 0.01 << true;
-        QTest::newRow("a small number typed digit by digit") << "0.3" << "0.3" << 0.3 << true;
-        QTest::newRow("in range stays as typed") << "1.5" << "1.5" << 1.5 << true;
-        QTest::newRow("not a number") << "x" << "0.50" << 0.5 << true;
-        QTest::newRow("start of a number") << "." << "." << 0.5 << false;
+        QTest::newRow("above the maximum") << "12"
+                                           << "9.99" << 9.99 << true;
+        QTest::newRow("below the minimum waits to be left") << "0"
+                                                            << "0" << 0.01 << true;
+        QTest::newRow("a small number typed digit by digit") << "0.3"
+                                                             << "0.3" << 0.3 << true;
+        QTest::newRow("in range stays as typed") << "1.5"
+                                                 << "1.5" << 1.5 << true;
+        QTest::newRow("not a number") << "x"
+                                      << "0.50" << 0.5 << true;
+        QTest::newRow("start of a number") << "."
+                                           << "." << 0.5 << false;
     }
 
     void typedText() {

@@ -24,7 +24,9 @@ class OptionsTest : public QObject {
     TLocalSettings Local = DefaultLocalSettings();
 
 private slots:
-    void initTestCase() { QVERIFY(Language().LoadLanguageFile(LanguageFolder + QStringLiteral("/English.ini"))); }
+    void initTestCase() {
+        QVERIFY(Language().LoadLanguageFile(LanguageFolder + QStringLiteral("/English.ini")));
+    }
 
     void init() {
         Config = DefaultConfigSettings(TWindowPlacement{});
@@ -52,12 +54,14 @@ private slots:
         QCOMPARE(form.edtProgressDelay->GetValue(), 7);
         form.chbPromtToSave->setChecked(false);
         form.chbDisplayTips->setChecked(false);
-        form.cmbLanguageFiles->setCurrentIndex(form.cmbLanguageFiles->findText(QStringLiteral("Deutsch.ini")));
+        form.cmbLanguageFiles->setCurrentIndex(
+            form.cmbLanguageFiles->findText(QStringLiteral("Deutsch.ini")));
         QCOMPARE(form.lbLanguage->text(), QStringLiteral("Deutsch"));
         form.accept();
         QCOMPARE(Config.PromptToSave, uint8_t(0));
         QCOMPARE(Local.ShowTechniques, uint8_t(0));
-        QCOMPARE(platform::ReadRegString(QStringLiteral("DirSection"), QStringLiteral("LanguageFileName"), QString()),
+        QCOMPARE(platform::ReadRegString(QStringLiteral("DirSection"), QStringLiteral("LanguageFileName"),
+                                         QString()),
                  QStringLiteral("Deutsch.ini"));
     }
 
@@ -68,7 +72,8 @@ private slots:
         QCOMPARE(form.cmbLanguageFiles->currentIndex(), -1);
         QVERIFY(form.lbLanguage->text().isEmpty());
         form.accept();
-        QCOMPARE(platform::ReadRegString(QStringLiteral("DirSection"), QStringLiteral("LanguageFileName"), QString()),
+        QCOMPARE(platform::ReadRegString(QStringLiteral("DirSection"), QStringLiteral("LanguageFileName"),
+                                         QString()),
                  QStringLiteral("english.INI"));
     }
 

@@ -27,6 +27,7 @@
 namespace {
 
 using testimages::Pixel;
+using testimages::PixelBytes;
 using testimages::SetPixel;
 
 // Gray with graded bright and dark specks: an automatic correction has
@@ -41,24 +42,6 @@ std::unique_ptr<TDIBImage> SpeckledImage() {
         SetPixel(*image, 4 * i + 2, 25, ColorTriple(uint8_t(20 + i), uint8_t(25 + i), uint8_t(30 + i)));
     }
     return image;
-}
-
-std::vector<uint8_t> PixelBytes(const TDIBImage& image) {
-    std::vector<uint8_t> bytes;
-    for (int32_t y = 0; y < image.Height(); ++y)
-        bytes.insert(bytes.end(), image.Row(y), image.Row(y) + 3 * image.Width());
-    return bytes;
-}
-
-void AddRegion(TRefRegionList& list, uint8_t kind, TRect r, TColorRef color = 0) {
-    auto region = std::make_unique<TRefRegion>();
-    region->Left = r.Left;
-    region->Top = r.Top;
-    region->Right = r.Right;
-    region->Bottom = r.Bottom;
-    region->Kind = kind;
-    region->Color = color;
-    list.Add(std::move(region));
 }
 
 // Takes the place of the user at every message box and remembers the texts.
@@ -217,8 +200,8 @@ private slots:
                 SetPixel(*image, x, y, ColorTriple(uint8_t(25 + x), 18, uint8_t(40 + y % 3)));
         image->ComputeBlackWhitePoints();
         TfrmMDIChild* window = w.CreateImageWindow(std::move(image));
-        AddRegion(window->Regions, RegionWhite, TRect{20, 2, 28, 6});
-        AddRegion(window->Regions, RegionBlack, TRect{2, 14, 8, 18});
+        window->Regions.Add(testimages::MakeRegion(RegionWhite, TRect{20, 2, 28, 6}));
+        window->Regions.Add(testimages::MakeRegion(RegionBlack, TRect{2, 14, 8, 18}));
 
         const TDIBImage& before = window->Image();
         referencecorrection::Pixels pixels{before.Row(0), -std::ptrdiff_t(before.Stride()), 30, 20};
@@ -274,7 +257,7 @@ private slots:
             return image;
         };
         TfrmMDIChild* first = w.CreateImageWindow(picture());
-        AddRegion(first->Regions, RegionLayerArea, TRect{2, 2, 6, 6});
+        first->Regions.Add(testimages::MakeRegion(RegionLayerArea, TRect{2, 2, 6, 6}));
         std::memcpy(w.ConfigSettings.PaletteColor, "\x10\xF0\x20", 3);
         // Through the buttons, as the user runs it.
         w.UpdateCommands();
@@ -303,7 +286,8 @@ private slots:
                          x < 10 ? ColorTriple(uint8_t(150 + y), 90, 60) : ColorTriple(60, 90, 150));
         TfrmMDIChild* window = w.CreateImageWindow(std::move(image));
         // The layer is to take a neutral gray of its own brightness.
-        AddRegion(window->Regions, RegionLayerArea, TRect{1, 1, 5, 5}, RGBColor(128, 128, 128));
+        window->Regions.Add(
+            testimages::MakeRegion(RegionLayerArea, TRect{1, 1, 5, 5}, RGBColor(128, 128, 128)));
         w.tbStartClick();
         QCOMPARE(w.Captions, QStringList{Text(text::common::ProgressCorrectLayer)});
         QVERIFY(window->RegionCurves.Present);
@@ -327,7 +311,7 @@ private slots:
                 SetPixel(*image, x, y,
                          (x % 5 == 0 && y % 2 == 0) ? ColorTriple(220, 140, 40) : ColorTriple(30, 60, 160));
         TfrmMDIChild* source = w.CreateImageWindow(std::move(image));
-        AddRegion(source->Regions, RegionLayerArea, TRect{0, 0, 1, 1});
+        source->Regions.Add(testimages::MakeRegion(RegionLayerArea, TRect{0, 0, 1, 1}));
         w.tbStartClick();
         const QString select = Text(text::common::ProgressSelectFilterColors);
         const QString gray = Text(text::common::ProgressProcessImage);
