@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/CorrectImage.h"
 
+#include "engine/ParallelRows.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -111,6 +114,54 @@ TRowFunction PickDamping(int damped, bool useBrightness) {
     }
 }
 
+// The rows of a large image shared with helper threads (see ParallelRows.h).
+// Only the calling thread reports progress: after each of its own rows it
+// reports the rows finished so far by every thread. When the callback asks to
+// stop, the helpers stop after their current block and false is returned with
+// the image partly done, as on one thread.
+bool CorrectRowsInBlocks(const TDIBImage& source, TDIBImage& target, const uint8_t* const* maskRows,
+                         TRowFunction correctRow, const TPreparedCorrection& prepared, int threads,
+                         const TProgressCallback& progress) {
+    const int32_t width = source.Width();
+    const int32_t height = source.Height();
+    const parallelrows::TRowBlocks blocks = parallelrows::CutRows(0, height, threads);
+    std::atomic<int> nextBlock{0};
+    std::atomic<int32_t> rowsFinished{0};
+    std::atomic<bool> stop{false};
+    const auto correct = [&](int32_t y) {
+        correctRow(source.Row(y), target.Row(y), width, maskRows ? maskRows[y] : nullptr, prepared);
+    };
+    auto helperWork = [&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int block = nextBlock.fetch_add(1, std::memory_order_relaxed);
+            if (block >= blocks.Count)
+                return;
+            for (int32_t y = blocks.First(block); y < blocks.First(block + 1); ++y) {
+                correct(y);
+                rowsFinished.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    };
+    parallelrows::THelperThreads helpers(threads - 1, helperWork);
+
+    int32_t reported = 0;
+    for (int block = nextBlock.fetch_add(1, std::memory_order_relaxed); block < blocks.Count;
+         block = nextBlock.fetch_add(1, std::memory_order_relaxed)) {
+        for (int32_t y = blocks.First(block); y < blocks.First(block + 1); ++y) {
+            correct(y);
+            reported = rowsFinished.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (!ContinueAfter(progress, float(reported) / float(height))) {
+                stop.store(true, std::memory_order_relaxed);
+                helpers.Join();
+                return false;
+            }
+        }
+    }
+    helpers.Join();
+    // The last row may have been a helper's: the caller still hears of the end.
+    return reported == height || ContinueAfter(progress, 1.0f);
+}
+
 bool SameGeometry(const TDIBImage& a, const TDIBImage& b) {
     return a.Info && b.Info && a.BitCount() == 24 && b.BitCount() == 24 && a.Width() == b.Width() &&
            a.Height() == b.Height();
@@ -143,6 +194,10 @@ bool CorrectImage(const TDIBImage& source, TDIBImage& target, const CorrectionPa
 
     const TRowFunction correctRow = useMask ? PickDamping<true>(damped, params.UseBrightnessCurve)
                                             : PickDamping<false>(damped, params.UseBrightnessCurve);
+    const int threads = parallelrows::ThreadCount(int64_t(width) * height);
+    if (threads > 1)
+        return CorrectRowsInBlocks(source, target, useMask ? mask->Rows.data() : nullptr, correctRow,
+                                   *prepared, threads, progress);
     for (int32_t y = 0; y < height; ++y) {
         correctRow(source.Row(y), target.Row(y), width, useMask ? mask->Rows[static_cast<std::size_t>(y)] : nullptr,
                    *prepared);

@@ -54,7 +54,10 @@ struct CorrectionParams {
 // Source and target are 24-bit images of equal size; target may be source.
 // Every target pixel is written (pixels outside the mask unchanged). Rows are
 // processed from the top with a progress call after each; false means the
-// callback asked to stop and the target is only partly done. Images that do
-// not match give false without touching the target.
+// callback asked to stop and the target is only partly done. Large images
+// share their rows, block by block from the top, with helper threads: the
+// callback is still called on the calling thread only, with the rows finished
+// by all threads, and a stop leaves every row either done or untouched.
+// Images that do not match give false without touching the target.
 [[nodiscard]] bool CorrectImage(const TDIBImage& source, TDIBImage& target, const CorrectionParams& params,
                                 const TProgressCallback& progress);

@@ -3,8 +3,10 @@
 
 #include "engine/MathProcs.h"
 #include "engine/Measurements.h"
+#include "engine/ParallelRows.h"
 
 #include <cstring>
+#include <vector>
 
 namespace dib {
 
@@ -157,9 +159,42 @@ platform::HMemoryBlock TDIBImage::DetachGlobal() {
     return block;
 }
 
+namespace {
+
+// The histograms of a large image, counted band by band on several threads
+// and added up; counts add, so the sums are the whole image's counts.
+void ComputeHistogramsInBands(const TDIBImage& image, int threads, THistogram& histR, THistogram& histG,
+                              THistogram& histB) {
+    struct TBandHistograms {
+        THistogram R, G, B;
+    };
+    const parallelrows::TRowBlocks blocks = parallelrows::CutRows(0, image.Height(), threads);
+    std::vector<TBandHistograms> bands(static_cast<std::size_t>(blocks.Count));
+    parallelrows::ForEachBlock(blocks.Count, threads, [&](int block) {
+        const TRect band{0, blocks.First(block), image.Width(), blocks.First(block + 1)};
+        TBandHistograms& counts = bands[static_cast<std::size_t>(block)];
+        ComputeHistograms(image, &band, false, true, counts.R, counts.G, counts.B);
+    });
+    histR.fill(0);
+    histG.fill(0);
+    histB.fill(0);
+    for (const TBandHistograms& counts : bands)
+        for (int v = 0; v < 256; ++v) {
+            histR[v] += counts.R[v];
+            histG[v] += counts.G[v];
+            histB[v] += counts.B[v];
+        }
+}
+
+} // namespace
+
 void TDIBImage::ComputeBlackWhitePoints() {
     THistogram histR, histG, histB;
-    ComputeHistograms(*this, nullptr, false, true, histR, histG, histB);
+    const int threads = BitCount() == 24 ? parallelrows::ThreadCount(int64_t(Width()) * Height()) : 1;
+    if (threads > 1)
+        ComputeHistogramsInBands(*this, threads, histR, histG, histB);
+    else
+        ComputeHistograms(*this, nullptr, false, true, histR, histG, histB);
     if (BitCount() != 24)
         return;
     const THistogram* channels[3] = {&histB, &histG, &histR};
