@@ -12,14 +12,7 @@ namespace {
 using testimages::MakeRegion;
 
 TRefRegion* AddRegion(TRefRegionList& list, uint8_t kind, TRect rect = {}, TColorRef color = 0) {
-    auto region = std::make_unique<TRefRegion>();
-    region->Left = rect.Left;
-    region->Top = rect.Top;
-    region->Right = rect.Right;
-    region->Bottom = rect.Bottom;
-    region->Kind = kind;
-    region->Color = color;
-    return list.Add(std::move(region));
+    return list.Add(MakeRegion(kind, rect, color));
 }
 
 TEST(RefRegionList, PutUniqueReplacesTheSameKindOnly) {

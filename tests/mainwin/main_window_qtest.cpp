@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "RecordingBoxes.h"
 #include "SandboxedTestMain.h"
 
 #include <cstring>
@@ -39,16 +40,6 @@ std::unique_ptr<TDIBImage> SmallImage(int width = 40, int height = 30) {
     std::memset(image->Bits, 128, image->ImageSize());
     return image;
 }
-
-// Answers every message box with "yes" and remembers what was asked.
-class TRecordingBoxes : public TMessageBoxHandler {
-public:
-    bool Answer(TMessageBoxKind, const QString&, const QString& text) override {
-        Texts.append(text);
-        return true;
-    }
-    QStringList Texts;
-};
 
 } // namespace
 

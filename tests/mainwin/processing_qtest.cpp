@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "RecordingBoxes.h"
 #include "SandboxedTestMain.h"
 
 #include <cstring>
@@ -43,16 +44,6 @@ std::unique_ptr<TDIBImage> SpeckledImage() {
     }
     return image;
 }
-
-// Takes the place of the user at every message box and remembers the texts.
-class TRecordingBoxes : public TMessageBoxHandler {
-public:
-    bool Answer(TMessageBoxKind, const QString&, const QString& text) override {
-        Texts.append(text);
-        return true;
-    }
-    QStringList Texts;
-};
 
 // Goes on at every question and corrects as usual when asked about a background.
 class TGoOnQuestions : public TCorrectionQuestions {

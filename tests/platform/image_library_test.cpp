@@ -2,6 +2,7 @@
 #include "platform/ImageLibrary.h"
 
 #include "engine/DIBImageUnit.h"
+#include "platform/ProgressLog.h"
 #include "platform/codecs/ImageCodecs.h"
 
 #include <gtest/gtest.h>
@@ -171,18 +172,6 @@ int MaxDifference(const TDIBImage& a, const TDIBImage& b) {
         }
     return worst;
 }
-
-// Progress as the library reports it, with a stop once a per cent is reached.
-struct TProgressLog {
-    std::vector<int32_t> Percents;
-    int32_t StopAt = 1000;
-
-    static int32_t Callback(int32_t percent, intptr_t data) {
-        auto* log = reinterpret_cast<TProgressLog*>(data);
-        log->Percents.push_back(percent);
-        return percent >= log->StopAt ? -1 : 0;
-    }
-};
 
 int32_t Export(const TDIBImage& image, const std::string& path, uint32_t extraFlags = 0,
                TProgressLog* log = nullptr) {

@@ -7,6 +7,7 @@
 
 #include "platform/FileSizeLimit.h"
 #include "platform/ImageLibrary.h"
+#include "platform/ProgressLog.h"
 
 #include <gtest/gtest.h>
 
@@ -286,19 +287,6 @@ INSTANTIATE_TEST_SUITE_P(Pictures, StripedJpeg,
                          [](const testing::TestParamInfo<TStripCase>& info) {
                              return std::string(info.param.Name);
                          });
-
-// Progress as the writer reports it, with a stop once a per cent is reached.
-struct TProgressLog {
-    std::vector<int32_t> Percents;
-    int32_t StopAt = 1000;
-
-    static int32_t Callback(int32_t percent, intptr_t data) {
-        auto* log = reinterpret_cast<TProgressLog*>(data);
-        log->Percents.push_back(percent);
-        return percent >= log->StopAt ? -1 : 0;
-    }
-    imagelib::TProgress Progress() { return {Callback, reinterpret_cast<intptr_t>(this)}; }
-};
 
 TEST(StripedJpegWriter, ReportsProgressAndStopsBeforeWriting) {
     const auto picture = MakePicture(64, 2000, TKind::Colour24);
