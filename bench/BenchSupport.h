@@ -10,14 +10,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-// A smooth, photo-like picture: broad colour gradients with fine grain, so
-// that table look-ups and box tests see realistic, not random, neighbours.
-inline std::unique_ptr<TDIBImage> DrawPhotoLikePicture(int32_t width, int32_t height) {
+// A zero-filled 24-bit image; the benchmarks cannot run without it.
+inline std::unique_ptr<TDIBImage> MakeImage(int32_t width, int32_t height) {
     BITMAPINFOHEADER h{};
     h.biSize = sizeof h;
     h.biWidth = width;
@@ -27,6 +27,15 @@ inline std::unique_ptr<TDIBImage> DrawPhotoLikePicture(int32_t width, int32_t he
     auto image = std::make_unique<TDIBImage>();
     if (!image->Allocate(h))
         std::abort();
+    std::memset(image->Bits, 0, image->ImageSize());
+    return image;
+}
+
+// A smooth, photo-like picture: broad colour gradients with fine grain, so
+// that table look-ups and box tests see realistic, not random, neighbours.
+// The row padding stays zero, since kernels copy it.
+inline std::unique_ptr<TDIBImage> DrawPhotoLikePicture(int32_t width, int32_t height) {
+    auto image = MakeImage(width, height);
     uint32_t noise = 12345;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* p = image->Row(y);
@@ -38,9 +47,6 @@ inline std::unique_ptr<TDIBImage> DrawPhotoLikePicture(int32_t width, int32_t he
             p[1] = ClampToByte(int64_t(120 + 100 * std::sin(3.0 * v + 2.0 * u)) + grain);
             p[2] = ClampToByte(int64_t(130 + 110 * std::cos(5.0 * u - 3.0 * v)) + grain);
         }
-        // The row padding is part of what the kernels copy; keep it defined.
-        for (uint32_t i = 3 * uint32_t(width); i < image->Stride(); ++i)
-            image->Row(y)[i] = 0;
     }
     return image;
 }

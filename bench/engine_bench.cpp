@@ -24,20 +24,6 @@ namespace {
 constexpr int32_t BenchWidth = 6000;
 constexpr int32_t BenchHeight = 4000;
 
-std::unique_ptr<TDIBImage> MakeImage(int32_t width, int32_t height) {
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    auto image = std::make_unique<TDIBImage>();
-    if (!image->Allocate(h))
-        std::abort();
-    std::memset(image->Bits, 0, image->ImageSize());
-    return image;
-}
-
 const TDIBImage& Picture() {
     static const std::unique_ptr<TDIBImage> picture = DrawPhotoLikePicture(BenchWidth, BenchHeight);
     return *picture;

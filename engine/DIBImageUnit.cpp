@@ -18,12 +18,14 @@ uint32_t ColourCount(const BITMAPINFOHEADER& header) {
     return header.biBitCount <= 8 ? (1u << header.biBitCount) : 0;
 }
 
-uint64_t HeaderSize(const BITMAPINFOHEADER& header) { return 40 + 4 * uint64_t(ColourCount(header)); }
+uint64_t HeaderSize(const BITMAPINFOHEADER& header) {
+    return 40 + 4 * uint64_t(ColourCount(header));
+}
 
 uint64_t Stride(const BITMAPINFOHEADER& header) {
     if (header.biWidth < 0)
         return 0;
-    return ((uint64_t(header.biWidth) * header.biBitCount + 31) / 32) * 4;
+    return platform::DibStride(uint64_t(header.biWidth), header.biBitCount);
 }
 
 uint64_t ImageSize(const BITMAPINFOHEADER& header) {
@@ -31,17 +33,8 @@ uint64_t ImageSize(const BITMAPINFOHEADER& header) {
 }
 
 bool IsUsableHeader(const BITMAPINFOHEADER& header) {
-    switch (header.biBitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
+    if (!platform::IsDibBitCount(header.biBitCount))
         return false;
-    }
     if (header.biWidth < 0 || header.biHeight < 0 || header.biCompression != platform::BI_RGB)
         return false;
     if (header.biClrUsed > 256)
@@ -51,9 +44,15 @@ bool IsUsableHeader(const BITMAPINFOHEADER& header) {
 
 } // namespace dib
 
-uint32_t TDIBImage::HeaderSize() const { return Info ? static_cast<uint32_t>(dib::HeaderSize(*Info)) : 0; }
-uint32_t TDIBImage::ImageSize() const { return Info ? static_cast<uint32_t>(dib::ImageSize(*Info)) : 0; }
-uint32_t TDIBImage::Stride() const { return Info ? static_cast<uint32_t>(dib::Stride(*Info)) : 0; }
+uint32_t TDIBImage::HeaderSize() const {
+    return Info ? static_cast<uint32_t>(dib::HeaderSize(*Info)) : 0;
+}
+uint32_t TDIBImage::ImageSize() const {
+    return Info ? static_cast<uint32_t>(dib::ImageSize(*Info)) : 0;
+}
+uint32_t TDIBImage::Stride() const {
+    return Info ? static_cast<uint32_t>(dib::Stride(*Info)) : 0;
+}
 
 void TDIBImage::ReleaseWithoutReset() {
     if (BitmapHandle) {

@@ -64,4 +64,16 @@ static_assert(offsetof(BITMAPFILEHEADER, bfOffBits) == 10);
 
 constexpr uint32_t BI_RGB = 0;
 
+// The pixel depths a bitmap of this program may have.
+constexpr bool IsDibBitCount(uint16_t bitCount) {
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+           bitCount == 32;
+}
+
+// Bytes of one pixel row, padded to a multiple of 4; in 64 bits, because
+// widths come from other programs' files.
+constexpr uint64_t DibStride(uint64_t width, uint16_t bitCount) {
+    return ((width * bitCount + 31) / 32) * 4;
+}
+
 } // namespace platform

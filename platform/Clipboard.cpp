@@ -33,24 +33,15 @@ struct TDibLayout {
 };
 
 bool LayoutOf(const BITMAPINFOHEADER& h, TDibLayout& layout) {
-    switch (h.biBitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
+    if (!platform::IsDibBitCount(h.biBitCount))
         return false;
-    }
     if (h.biSize != InfoHeaderSize || h.biWidth <= 0 || h.biHeight <= 0 || h.biCompression != BI_RGB ||
         h.biClrUsed > 256)
         return false;
     uint64_t colours = h.biClrUsed;
     if (colours == 0 && h.biBitCount <= 8)
         colours = uint64_t(1) << h.biBitCount;
-    const uint64_t stride = ((uint64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+    const uint64_t stride = platform::DibStride(uint64_t(h.biWidth), h.biBitCount);
     layout.HeaderBytes = InfoHeaderSize + 4 * colours;
     layout.ImageBytes = stride * uint64_t(h.biHeight);
     return layout.HeaderBytes + layout.ImageBytes <= UINT32_MAX;

@@ -21,7 +21,7 @@ HDibSection CreateDibSection(const BITMAPINFO* info, void** bits) {
     if (header.biWidth <= 0 || header.biHeight == 0 || header.biBitCount == 0 || header.biBitCount > 32)
         return nullptr;
     const uint64_t height = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
-    const uint64_t stride = ((uint64_t(header.biWidth) * header.biBitCount + 31) / 32) * 4;
+    const uint64_t stride = DibStride(uint64_t(header.biWidth), header.biBitCount);
     const uint64_t size = stride * height;
     if (size > UINT32_MAX)
         return nullptr;

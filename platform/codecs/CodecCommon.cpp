@@ -159,17 +159,8 @@ int32_t MakeDibView(const BITMAPINFOHEADER* info, std::size_t infoBytes, const u
     view = TDibView{};
     if (!info || !bits || infoBytes < sizeof(BITMAPINFOHEADER) || info->biSize < sizeof(BITMAPINFOHEADER))
         return ImageIOLibraryError;
-    switch (info->biBitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
+    if (!platform::IsDibBitCount(info->biBitCount))
         return ImageIOLibraryError;
-    }
     // Rows bottom-up without compression: the only layout the program keeps.
     if (info->biWidth <= 0 || info->biHeight <= 0 || info->biCompression != platform::BI_RGB)
         return ImageIOLibraryError;

@@ -115,7 +115,7 @@ constexpr uint64_t DibHeaderBytes(const platform::BITMAPINFOHEADER& info) {
 }
 
 constexpr std::size_t DibStride(uint64_t width, uint16_t bitCount) {
-    return std::size_t(((width * bitCount + 31) / 32) * 4);
+    return std::size_t(platform::DibStride(width, bitCount));
 }
 
 constexpr int32_t DpiToPelsPerMeter(double dpi) {

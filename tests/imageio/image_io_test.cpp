@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/TestImages.h"
 #include "imageio/ImageIO.h"
 
 #include "lang/LanguageUnit.h"
@@ -17,16 +18,9 @@
 namespace {
 
 std::unique_ptr<TDIBImage> MakeImage(int width, int height) {
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    auto image = std::make_unique<TDIBImage>();
-    if (!image->Allocate(header))
+    auto image = testimages::Blank(width, height);
+    if (!image)
         return nullptr;
-    std::memset(image->Bits, 0, image->ImageSize());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint8_t* p = image->Row(y) + 3 * x;

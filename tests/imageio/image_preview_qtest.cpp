@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/TestImages.h"
 #include "imageio/ImageIO.h"
 #include "imageio/ImagePreview.h"
 #include "tests/SandboxedTestMain.h"
@@ -22,14 +23,8 @@ private:
     // Saves a width x height picture, white on the left half and black on the
     // right, through the image library in the format of the name.
     bool Save(const QString& name, int width, int height) const {
-        BITMAPINFOHEADER header{};
-        header.biSize = sizeof header;
-        header.biWidth = width;
-        header.biHeight = height;
-        header.biPlanes = 1;
-        header.biBitCount = 24;
         TDIBImage image;
-        if (!image.Allocate(header))
+        if (!image.Allocate(testimages::Header(width, height)))
             return false;
         std::memset(image.Bits, 0, image.ImageSize());
         for (int y = 0; y < height; ++y)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SandboxedTestMain.h"
+#include "engine/TestImages.h"
 
 // What the image window tests share: a stand-in for the main window, small
 // images with a known colour at every pixel, and a main that keeps the
@@ -79,16 +80,9 @@ public:
 // modulo 256), unless colourOf says otherwise.
 inline std::unique_ptr<TDIBImage> MakeImage(int width, int height,
                                             const std::function<TColorTriple(int, int)>& colourOf = nullptr) {
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    auto image = std::make_unique<TDIBImage>();
-    if (!image->Allocate(header))
+    auto image = testimages::Blank(width, height);
+    if (!image)
         return nullptr;
-    std::memset(image->Bits, 0, image->ImageSize());
     for (int y = 0; y < height; ++y) {
         uint8_t* p = image->Row(y);
         for (int x = 0; x < width; ++x, p += 3) {
