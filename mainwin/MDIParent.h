@@ -6,9 +6,10 @@
 // operation are chosen, and the two-panel status line. Commands are enabled
 // in one place, UpdateCommands, which runs after the application's events.
 
+#include "imageio/ImageFiles.h"
 #include "imagewin/ImageWindowHost.h"
 #include "imagewin/MDIChild.h"
-#include "imageio/ImageFiles.h"
+#include "lang/TextId.h"
 #include "mainwin/CorrectionBuilder.h"
 #include "mainwin/GammaList.h"
 #include "mainwin/RepeatSlots.h"
@@ -170,7 +171,8 @@ public:
     QAction* mnSeparatorRecentFiles;
     QMenu *mmnFile, *mnClipboard, *mmnImage, *mnRotate, *mmnWindows, *mnExamples, *mnHelp;
     QAction *mmnImageAction, *mmnWindowsAction;
-    QAction *mnImageResize, *mnResolution, *mnRotate90, *mnRotate180, *mnRotate270, *mnConvertToGray, *mnPanorama;
+    QAction *mnImageResize, *mnResolution, *mnRotate90, *mnRotate180, *mnRotate270, *mnConvertToGray,
+        *mnPanorama;
     QAction* mmnOptions;
     QAction *mnTile, *mnCascade, *mnCloseAll, *mnAdustWindowSize, *mnZoomToFitWindow;
     std::array<QAction*, 15> mnExample{};
@@ -282,6 +284,17 @@ private:
     bool RunFilter(TOperationRun& run);
     bool RunConvertToGray(TOperationRun& run);
     [[nodiscard]] bool PrepareTarget(TOperationRun& run);
+    // Builds the correction of the run's image into slot; false (after any
+    // error box) when it is abandoned or memory is short.
+    [[nodiscard]] bool BuildCorrection(TOperationRun& run, TRepeatSlot& slot, bool useMask, bool automatic);
+    // The areas' mask of the run's image thinned to the layer of ranges;
+    // false after the error box when memory is short.
+    [[nodiscard]] bool SelectLayerMask(TOperationRun& run, const std::vector<TLayerRange>& ranges,
+                                       TMatrix& mask);
+    // PrepareTarget, then kernel (an engine call writing run.Target) under the
+    // progress window with the caption; false when either fails or is cancelled.
+    bool WriteTarget(TOperationRun& run, const TTextId& caption,
+                     const std::function<bool(const TProgressCallback&)>& kernel);
     [[nodiscard]] bool LayerRangesOf(TfrmMDIChild& window, std::vector<TLayerRange>& ranges, bool filter);
     TProgressCallback EngineProgress();
     std::unique_ptr<TCorrectionQuestions> DialogQuestions;

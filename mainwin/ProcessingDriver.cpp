@@ -115,6 +115,19 @@ bool TfrmMDIParent::PrepareTarget(TOperationRun& run) {
     return true;
 }
 
+bool TfrmMDIParent::WriteTarget(TOperationRun& run, const TTextId& caption,
+                                const std::function<bool(const TProgressCallback&)>& kernel) {
+    if (!PrepareTarget(run))
+        return false;
+    ShowProgress(T(caption), run.NewWindow);
+    run.Touched = true;
+    const bool done = kernel(EngineProgress());
+    HideProgress();
+    // Hiding the progress window clears the busy flag, but the run goes on.
+    Busy = true;
+    return done;
+}
+
 bool TfrmMDIParent::RunImageOperation(int operation) {
     TfrmMDIChild* window = ActiveImageWindow();
     if (!window || operation < OperationCorrectImage || operation > OperationConvertToGray)
@@ -174,31 +187,40 @@ bool TfrmMDIParent::RunImageOperation(int operation) {
     return produced;
 }
 
+bool TfrmMDIParent::BuildCorrection(TOperationRun& run, TRepeatSlot& slot, bool useMask, bool automatic) {
+    slot.Params.UseMask = useMask;
+    slot.Params.AutoCorrection = automatic;
+    slot.Params.ToneTables = &slot.Tables;
+    const TCorrectionInputs inputs{&run.Source, &run.Window.Regions, &run.Window.Areas, &ConfigSettings};
+    const TBuildResult built =
+        BuildCorrectionParams(inputs, *Questions, slot.Params, &run.Window.RegionCurves);
+    if (built == TBuildResult::NoMemory)
+        ShowNoMemory();
+    return built == TBuildResult::Built;
+}
+
+bool TfrmMDIParent::SelectLayerMask(TOperationRun& run, const std::vector<TLayerRange>& ranges,
+                                    TMatrix& mask) {
+    // Selection before processing runs without progress: it only marks pixels.
+    if (AreasToMask(run.Source, run.Window.Areas, mask) && SelectLayer(run.Source, ranges, mask, nullptr, {}))
+        return true;
+    ShowNoMemory();
+    return false;
+}
+
 bool TfrmMDIParent::RunCorrectImage(TOperationRun& run) {
     const TRepeatSlot* slot = RepeatSlots[OperationCorrectImage].get();
     if (!RepeatRun || !slot) {
         auto fresh = std::make_unique<TRepeatSlot>();
-        CorrectionParams& params = fresh->Params;
-        params.UseMask = false;
-        params.AutoCorrection = !run.Source.Corrected && chbAuto->isChecked();
-        params.ToneTables = &fresh->Tables;
-        const TCorrectionInputs inputs{&run.Source, &run.Window.Regions, &run.Window.Areas, &ConfigSettings};
-        const TBuildResult built =
-            BuildCorrectionParams(inputs, *Questions, params, &run.Window.RegionCurves);
-        if (built == TBuildResult::NoMemory)
-            ShowNoMemory();
-        if (built != TBuildResult::Built)
+        if (!BuildCorrection(run, *fresh, false, !run.Source.Corrected && chbAuto->isChecked()))
             return false;
         RepeatSlots[OperationCorrectImage] = std::move(fresh);
         slot = RepeatSlots[OperationCorrectImage].get();
     }
-    if (!PrepareTarget(run))
-        return false;
-    ShowProgress(T(text::common::ProgressProcessImage), run.NewWindow);
-    run.Touched = true;
-    const bool done = CorrectImage(run.Source, *run.Target, slot->Params, EngineProgress());
-    HideProgress();
-    Busy = true;
+    const bool done =
+        WriteTarget(run, text::common::ProgressProcessImage, [&](const TProgressCallback& progress) {
+            return CorrectImage(run.Source, *run.Target, slot->Params, progress);
+        });
     run.WhitePoint = MapPoint(slot->Params, run.WhitePoint);
     run.BlackPoint = MapPoint(slot->Params, run.BlackPoint);
     return done;
@@ -210,49 +232,26 @@ bool TfrmMDIParent::RunCorrectLayer(TOperationRun& run) {
     CorrectionParams params;
     if (RepeatRun && slot) {
         params = slot->Params;
-        if (!AreasToMask(run.Source, run.Window.Areas, repeatMask)) {
-            ShowNoMemory();
+        if (!SelectLayerMask(run, slot->Ranges, repeatMask))
             return false;
-        }
-        if (!SelectLayer(run.Source, slot->Ranges, repeatMask, nullptr, {})) {
-            ShowNoMemory();
-            return false;
-        }
         params.Mask = &repeatMask;
     } else {
         auto fresh = std::make_unique<TRepeatSlot>();
-        fresh->Params.UseMask = true;
         // The opposite of "Correct image": the automatic points of a layer
         // make sense once the whole image has been corrected.
-        fresh->Params.AutoCorrection = run.Source.Corrected && chbAuto->isChecked();
-        fresh->Params.ToneTables = &fresh->Tables;
-        const TCorrectionInputs inputs{&run.Source, &run.Window.Regions, &run.Window.Areas, &ConfigSettings};
-        const TBuildResult built =
-            BuildCorrectionParams(inputs, *Questions, fresh->Params, &run.Window.RegionCurves);
-        if (built == TBuildResult::NoMemory)
-            ShowNoMemory();
-        if (built != TBuildResult::Built)
+        if (!BuildCorrection(run, *fresh, true, run.Source.Corrected && chbAuto->isChecked()))
             return false;
-        if (!LayerRangesOf(run.Window, fresh->Ranges, false))
+        if (!LayerRangesOf(run.Window, fresh->Ranges, false) ||
+            !SelectLayerMask(run, fresh->Ranges, fresh->Mask))
             return false;
-        if (!AreasToMask(run.Source, run.Window.Areas, fresh->Mask) ||
-            !SelectLayer(run.Source, fresh->Ranges, fresh->Mask, nullptr, {})) {
-            ShowNoMemory();
-            return false;
-        }
         fresh->Params.Mask = &fresh->Mask;
         RepeatSlots[OperationCorrectLayer] = std::move(fresh);
         slot = RepeatSlots[OperationCorrectLayer].get();
         params = slot->Params;
     }
-    if (!PrepareTarget(run))
-        return false;
-    ShowProgress(T(text::common::ProgressCorrectLayer), run.NewWindow);
-    run.Touched = true;
-    const bool done = CorrectImage(run.Source, *run.Target, params, EngineProgress());
-    HideProgress();
-    Busy = true;
-    return done;
+    return WriteTarget(run, text::common::ProgressCorrectLayer, [&](const TProgressCallback& progress) {
+        return CorrectImage(run.Source, *run.Target, params, progress);
+    });
 }
 
 bool TfrmMDIParent::LayerRangesOf(TfrmMDIChild& window, std::vector<TLayerRange>& ranges, bool filter) {
@@ -283,23 +282,15 @@ bool TfrmMDIParent::RunLayerColor(TOperationRun& run, int operation) {
         slot = RepeatSlots[std::size_t(operation)].get();
     }
     TMatrix mask;
-    if (!AreasToMask(run.Source, run.Window.Areas, mask) ||
-        !SelectLayer(run.Source, slot->Ranges, mask, nullptr, {})) {
-        ShowNoMemory();
-        return false;
-    }
-    if (!PrepareTarget(run))
+    if (!SelectLayerMask(run, slot->Ranges, mask))
         return false;
     const TTextId caption = operation == OperationReplaceLayerColor ? text::common::ProgressReplaceLayerColor
                             : operation == OperationFillLayer       ? text::common::ProgressFillLayer
                                                                     : text::common::ProgressTransferLayer;
-    ShowProgress(T(caption), run.NewWindow);
-    run.Touched = true;
-    const bool done = ProcessLayerColor(run.Source, *run.Target, mask, uint8_t(operation), slot->LayerColor,
-                                        EngineProgress());
-    HideProgress();
-    Busy = true;
-    return done;
+    return WriteTarget(run, caption, [&](const TProgressCallback& progress) {
+        return ProcessLayerColor(run.Source, *run.Target, mask, uint8_t(operation), slot->LayerColor,
+                                 progress);
+    });
 }
 
 bool TfrmMDIParent::RunFilter(TOperationRun& run) {
@@ -338,19 +329,15 @@ bool TfrmMDIParent::RunFilter(TOperationRun& run) {
             break;
     }
     HideProgress();
+    // Hiding the progress window clears the busy flag, but the run goes on.
     Busy = true;
     return done;
 }
 
 bool TfrmMDIParent::RunConvertToGray(TOperationRun& run) {
-    if (!PrepareTarget(run))
-        return false;
-    ShowProgress(T(text::common::ProgressConvertToGray), run.NewWindow);
-    run.Touched = true;
-    const bool done = GrayByLuminance(run.Source, *run.Target, nullptr, EngineProgress());
-    HideProgress();
-    Busy = true;
-    return done;
+    return WriteTarget(run, text::common::ProgressConvertToGray, [&](const TProgressCallback& progress) {
+        return GrayByLuminance(run.Source, *run.Target, nullptr, progress);
+    });
 }
 
 void TfrmMDIParent::CutFragment() {
