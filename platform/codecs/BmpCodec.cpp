@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Windows bitmap files: a 14-byte file header, then a packed DIB. Read:
-// OS/2 and Windows headers up to version 5, 1, 4, 8, 16, 24 and 32 bits,
-// bottom-up and top-down, uncompressed or with bit-field masks. Written: the
-// image's own DIB behind a file header.
+// OS/2 1.x and 2.x headers and Windows headers up to version 5, 1, 4, 8, 16,
+// 24 and 32 bits, bottom-up and top-down, uncompressed, with bit-field masks
+// or run-length encoded (8 and 4 bits). Written: the image's own DIB behind a
+// file header.
 
 #include "platform/codecs/ImageCodecs.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -18,10 +20,24 @@ namespace {
 using platform::BITMAPINFOHEADER;
 using platform::RGBQUAD;
 
+constexpr uint32_t BiRle8 = 1;
+constexpr uint32_t BiRle4 = 2;
 constexpr uint32_t BiBitfields = 3;
 constexpr uint32_t BiAlphaBitfields = 6;
 constexpr std::size_t FileHeaderSize = 14;
 constexpr uint32_t CoreHeaderSize = 12;
+// OS/2 2.x headers run from 16 to 64 bytes: writers may leave out any of the
+// fields after the bit count, which then count as 0. The sizes of Windows
+// headers in that range (40, 52, 56) are read as Windows headers.
+constexpr uint32_t Os2MinHeaderSize = 16;
+constexpr uint32_t Os2MaxHeaderSize = 64;
+
+constexpr bool IsWindowsHeaderSize(uint32_t size) {
+    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+constexpr bool IsOs2HeaderSize(uint32_t size) {
+    return size >= Os2MinHeaderSize && size <= Os2MaxHeaderSize && !IsWindowsHeaderSize(size);
+}
 
 uint16_t Le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -80,6 +96,10 @@ struct TBmpHeader {
     int32_t YPelsPerMeter = 0;
     uint32_t Masks[4] = {}; // red, green, blue, alpha
     bool HasMasks = false;
+
+    // Colour table entries: blue, green, red, and a fourth byte except in
+    // OS/2 1.x files.
+    std::size_t EntrySize() const { return HeaderSize == CoreHeaderSize ? 3 : 4; }
 };
 
 int32_t ReadHeader(std::FILE* file, TBmpHeader& header) {
@@ -87,18 +107,9 @@ int32_t ReadHeader(std::FILE* file, TBmpHeader& header) {
     if (!ReadExactly(file, bytes, 4))
         return ImageIOReadError;
     header.HeaderSize = Le32(bytes);
-    switch (header.HeaderSize) {
-    case CoreHeaderSize:
-    case 40:
-    case 52:
-    case 56:
-    case 64:
-    case 108:
-    case 124:
-        break;
-    default:
+    if (header.HeaderSize != CoreHeaderSize && !IsWindowsHeaderSize(header.HeaderSize) &&
+        !IsOs2HeaderSize(header.HeaderSize))
         return ImageIONotThisFormat;
-    }
     if (!ReadExactly(file, bytes + 4, header.HeaderSize - 4))
         return ImageIOReadError;
     if (header.HeaderSize == CoreHeaderSize) {
@@ -114,10 +125,11 @@ int32_t ReadHeader(std::FILE* file, TBmpHeader& header) {
     header.XPelsPerMeter = int32_t(Le32(bytes + 24));
     header.YPelsPerMeter = int32_t(Le32(bytes + 28));
     header.ColoursUsed = Le32(bytes + 32);
-    // The OS/2 header of 64 bytes uses the same first 40 bytes but other
-    // compression numbers; only uncompressed ones are accepted below.
-    if (header.HeaderSize == 64 && header.Compression != platform::BI_RGB)
-        return ImageIOUnsupportedVariant;
+    // OS/2 2.x headers lay out their first 40 bytes as Windows does. Their
+    // compressions 1 and 2 are the same run-length codes; 3 (Huffman) and 4
+    // (24-bit runs) are not read, and there are no bit-field masks.
+    if (IsOs2HeaderSize(header.HeaderSize))
+        return header.Compression <= BiRle4 ? ImageIOOk : ImageIOUnsupportedVariant;
     if (header.Compression == BiBitfields || header.Compression == BiAlphaBitfields) {
         header.HasMasks = true;
         if (header.HeaderSize >= 52) {
@@ -191,6 +203,116 @@ int32_t ReadPixels(std::FILE* file, const TBmpHeader& header, TProgress& progres
     return ImageIOOk;
 }
 
+// The bytes of run-length encoded pixels, taken from the file in pieces: the
+// data's length is known only once its end-of-bitmap code is reached.
+class TByteSource {
+public:
+    TByteSource(std::FILE* file, uint64_t available) : File(file), Available(available) {}
+
+    // False at the end of the file.
+    [[nodiscard]] bool Next(uint8_t& byte) {
+        if (Position == Count) {
+            const std::size_t wanted = std::size_t(std::min<uint64_t>(sizeof Buffer, Available));
+            Count = wanted == 0 ? 0 : std::fread(Buffer, 1, wanted, File);
+            Available -= Count;
+            Position = 0;
+            if (Count == 0)
+                return false;
+        }
+        byte = Buffer[Position++];
+        return true;
+    }
+
+private:
+    std::FILE* File;
+    uint64_t Available;
+    uint8_t Buffer[4096] = {};
+    std::size_t Position = 0;
+    std::size_t Count = 0;
+};
+
+// Run-length encoded 8 or 4-bit pixels, as indices into an 8-bit DIB. The
+// data is pairs: a count and an index (two indices taking turns in 4 bits)
+// to repeat, or after a count of 0 an escape: end of row, end of bitmap, a
+// jump right and up, or a run of indices given one by one, padded to an
+// even number of bytes. Pixels the data jumps over, or leaves out by ending
+// a row or the bitmap early, keep index 0, the table's first colour, as most
+// readers show them. A run past the end of its row or a jump out of the
+// picture is damage; data that ends before the end of the bitmap is cut off.
+int32_t ReadRunLength(std::FILE* file, uint64_t dataBytes, const TBmpHeader& header, TProgress& progress,
+                      TDibBuilder& dib) {
+    const auto width = uint32_t(header.Width);
+    const auto height = uint32_t(header.Height < 0 ? -header.Height : header.Height);
+    const bool topDown = header.Height < 0;
+    const bool fourBits = header.BitCount == 4;
+    for (uint32_t y = 0; y < height; ++y)
+        std::memset(dib.Row(y), 0, dib.RowBytes());
+    TByteSource data(file, dataBytes);
+    // x and y count pixels and rows in the order the file stores them.
+    uint32_t x = 0, y = 0;
+    const auto here = [&] { return dib.Row(topDown ? y : height - 1 - y) + x; };
+    for (;;) {
+        uint8_t count = 0, value = 0;
+        if (!data.Next(count) || !data.Next(value))
+            return ImageIOReadError;
+        if (count > 0) {
+            if (count > width - x)
+                return ImageIODamagedData;
+            uint8_t* out = here();
+            for (uint32_t i = 0; i < count; ++i)
+                out[i] = fourBits ? uint8_t(i % 2 ? value & 15 : value >> 4) : value;
+            x += count;
+            continue;
+        }
+        switch (value) {
+        case 0: // end of row
+            x = 0;
+            if (!progress.Step(++y, height))
+                return ImageIOAbandoned;
+            if (y == height)
+                return ImageIOOk;
+            break;
+        case 1: // end of bitmap
+            return progress.Step(height, height) ? ImageIOOk : ImageIOAbandoned;
+        case 2: { // jump
+            uint8_t right = 0, up = 0;
+            if (!data.Next(right) || !data.Next(up))
+                return ImageIOReadError;
+            if (right > width - x || up >= height - y)
+                return ImageIODamagedData;
+            x += right;
+            y += up;
+            if (up > 0 && !progress.Step(y, height))
+                return ImageIOAbandoned;
+            break;
+        }
+        default: { // indices one by one
+            const uint32_t length = value;
+            if (length > width - x)
+                return ImageIODamagedData;
+            const uint32_t bytes = fourBits ? (length + 1) / 2 : length;
+            uint8_t* out = here();
+            uint8_t byte = 0;
+            for (uint32_t i = 0; i < bytes; ++i) {
+                if (!data.Next(byte))
+                    return ImageIOReadError;
+                if (!fourBits) {
+                    out[i] = byte;
+                } else {
+                    out[2 * i] = byte >> 4;
+                    // The low half of an odd run's last byte is padding.
+                    if (2 * i + 1 < length)
+                        out[2 * i + 1] = byte & 15;
+                }
+            }
+            if (bytes % 2 != 0 && !data.Next(byte))
+                return ImageIOReadError;
+            x += length;
+        }
+        }
+    }
+}
+
 } // namespace
 
 int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib) {
@@ -209,12 +331,14 @@ int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
         return ImageIONotThisFormat;
 
     uint16_t outBits = 0;
+    const bool runLength = (header.Compression == BiRle8 && header.BitCount == 8) ||
+                           (header.Compression == BiRle4 && header.BitCount == 4);
     switch (header.BitCount) {
     case 1:
     case 4:
     case 8:
-        if (header.Compression != platform::BI_RGB)
-            return ImageIOUnsupportedVariant; // run-length encoded
+        if (header.Compression != platform::BI_RGB && !runLength)
+            return ImageIOUnsupportedVariant;
         outBits = 8;
         break;
     case 16:
@@ -267,8 +391,7 @@ int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
         entries = header.ColoursUsed == 0 ? maxEntries : header.ColoursUsed;
         if (header.HeaderSize != CoreHeaderSize && header.ColoursUsed > 256)
             return ImageIONotThisFormat;
-        const std::size_t entrySize = header.HeaderSize == CoreHeaderSize ? 3 : 4;
-        palette.resize(entries * entrySize);
+        palette.resize(entries * header.EntrySize());
         if (!ReadExactly(file, palette.data(), palette.size()))
             return ImageIOReadError;
         entries = std::min(entries, maxEntries);
@@ -279,14 +402,16 @@ int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
     const uint64_t pixelBytes = uint64_t(DibStride(width, header.BitCount)) * height;
     if (pixelOffset < FileHeaderSize + header.HeaderSize)
         return ImageIONotThisFormat;
-    if (pixelOffset > fileSize || fileSize - pixelOffset < pixelBytes)
+    // Run-length data has no size to check beforehand; its reader stops
+    // where the file does.
+    if (pixelOffset > fileSize || (!runLength && fileSize - pixelOffset < pixelBytes))
         return ImageIOReadError;
 
     TDibBuilder builder;
     if (const int32_t result = builder.Create(width, height, outBits); result != ImageIOOk)
         return result;
     if (outBits == 8) {
-        const std::size_t entrySize = header.HeaderSize == CoreHeaderSize ? 3 : 4;
+        const std::size_t entrySize = header.EntrySize();
         RGBQUAD* table = builder.Colours();
         for (uint32_t i = 0; i < entries; ++i)
             table[i] =
@@ -296,7 +421,10 @@ int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
     builder.Header().biYPelsPerMeter = std::max(header.YPelsPerMeter, 0);
     if (fseeko(file, off_t(pixelOffset), SEEK_SET) != 0)
         return ImageIOReadError;
-    if (const int32_t result = ReadPixels(file, header, progress, builder, outBits); result != ImageIOOk)
+    if (const int32_t result = runLength
+                                   ? ReadRunLength(file, fileSize - pixelOffset, header, progress, builder)
+                                   : ReadPixels(file, header, progress, builder, outBits);
+        result != ImageIOOk)
         return result;
     dib.reset(builder.Release());
     return ImageIOOk;

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TIFF files through libtiff. The first picture of the file is read. Common
-// kinds (8 or 16-bit gray, 8-bit paletted, RGB and RGBA in strips, top row
-// first) are read row by row into a DIB of the file's own depth; everything
-// else libtiff can convert (tiles, separate planes, CMYK, YCbCr, Lab, 1 to 4
-// bits) goes through its RGBA interface to 24 bits, or 32 with alpha.
-// Written: uncompressed or PackBits, RGB, RGBA, gray or paletted.
+// TIFF files through libtiff. The first picture of the file is read. Gray
+// and RGB of 8 or 16 bits and 8-bit paletted pictures are read strip by strip
+// or tile by tile, from one plane or separate planes, into a DIB of 8 bits
+// (gray, paletted), 24 bits (RGB) or 32 bits (with alpha, always straight);
+// everything else libtiff can convert (CMYK, YCbCr, Lab, 1 to 4 bits,
+// orientations that swap rows and columns) goes through its RGBA interface to
+// 24 bits, or 32 with alpha. Written: uncompressed or PackBits, RGB, RGBA,
+// gray or paletted.
 //
 // libtiff reports errors through return values, so no jumps are involved;
-// its messages go to a handler of this file's own that only notes them.
+// its messages go to a handler of this file's own that notes them. Some of
+// libtiff's calls report an error and still return data, so the readers
+// check the note as well as the return values.
 
 #include "platform/codecs/ImageCodecs.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -31,6 +34,7 @@ struct TTiffStream {
     bool AtEnd = false;
     bool WriteFailed = false;
     bool NoMemory = false;
+    bool LibraryError = false; // libtiff reported an error
 };
 
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
@@ -55,8 +59,13 @@ tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size) {
 
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
     auto* stream = static_cast<TTiffStream*>(handle);
-    if (offset > toff_t(INT64_MAX) || fseeko(stream->File, off_t(offset), whence) != 0)
+    if (offset > toff_t(INT64_MAX) || fseeko(stream->File, off_t(offset), whence) != 0) {
+        // Streams in memory cannot seek past their end where a file can and
+        // then reads nothing: either way the data lies beyond the file.
+        if (whence == SEEK_SET && stream->Size != 0 && offset > stream->Size)
+            stream->AtEnd = true;
         return toff_t(-1);
+    }
     const off_t position = ftello(stream->File);
     return position < 0 ? toff_t(-1) : toff_t(position);
 }
@@ -84,6 +93,7 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 
 int OnError(TIFF*, void* data, const char*, const char* format, va_list) {
     auto* stream = static_cast<TTiffStream*>(data);
+    stream->LibraryError = true;
     if (format && (std::strstr(format, "emory") || std::strstr(format, "alloc")))
         stream->NoMemory = true;
     return 1;
@@ -162,6 +172,10 @@ bool IsAcceptedCompression(uint16_t compression) {
     }
 }
 
+// What the first extra sample of a pixel means. Extra samples of any other
+// kind are dropped: they carry nothing a picture shows.
+enum class TAlpha { None, Straight, Premultiplied };
+
 struct TTiffLayout {
     uint32_t Width = 0;
     uint32_t Height = 0;
@@ -172,41 +186,187 @@ struct TTiffLayout {
     uint16_t Orientation = ORIENTATION_TOPLEFT;
     uint16_t SampleFormat = SAMPLEFORMAT_UINT;
     uint16_t Compression = COMPRESSION_NONE;
-    bool HasAlpha = false; // the first extra sample is alpha
+    TAlpha Alpha = TAlpha::None;
 };
 
-// Reads the common kinds row by row. Only called for layouts that qualify.
-int32_t ReadRows(TIFF* tiff, TTiffStream& stream, const TTiffLayout& layout, TDibBuilder& dib,
-                 TProgress& progress) {
-    const tmsize_t lineSize = TIFFScanlineSize(tiff);
-    const uint32_t bytesPerSample = layout.BitsPerSample / 8;
-    if (lineSize <= 0 ||
-        uint64_t(lineSize) < uint64_t(layout.Width) * layout.SamplesPerPixel * bytesPerSample)
-        return ImageIODamagedData;
-    std::vector<uint8_t> line(static_cast<std::size_t>(lineSize));
-    // 16-bit samples arrive in the machine's order; the high byte is kept.
-    const std::size_t high = bytesPerSample == 2 ? (std::endian::native == std::endian::little ? 1 : 0) : 0;
-    const uint32_t step = layout.SamplesPerPixel * bytesPerSample;
+bool IsGray(uint16_t photometric) {
+    return photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+}
+
+// The colour samples per pixel of a picture the block reader takes: 1 for
+// gray and paletted, 3 for RGB; 0 for anything left to libtiff's RGBA
+// interface. Orientations that swap rows and columns are left to it too.
+uint16_t BlockReaderChannels(const TTiffLayout& layout) {
+    if (layout.SampleFormat != SAMPLEFORMAT_UINT || layout.Orientation < ORIENTATION_TOPLEFT ||
+        layout.Orientation > ORIENTATION_BOTLEFT)
+        return 0;
+    const uint16_t bits = layout.BitsPerSample;
+    const uint16_t alphaSamples = layout.Alpha == TAlpha::None ? 0 : 1;
+    uint16_t channels = 0;
+    if (IsGray(layout.Photometric) && (bits == 8 || bits == 16))
+        channels = 1;
+    else if (layout.Photometric == PHOTOMETRIC_PALETTE && bits == 8 && layout.SamplesPerPixel == 1)
+        channels = 1;
+    else if (layout.Photometric == PHOTOMETRIC_RGB && (bits == 8 || bits == 16))
+        channels = 3;
+    return layout.SamplesPerPixel >= channels + alphaSamples ? channels : 0;
+}
+
+template <typename TSample> constexpr uint32_t SampleMax = TSample(~TSample(0));
+
+// The nearest 8-bit value.
+template <typename TSample> uint8_t To8Bits(uint32_t value) {
+    if constexpr (sizeof(TSample) == 1)
+        return uint8_t(value);
+    else
+        return uint8_t((value + 128) / 257);
+}
+
+// A premultiplied colour sample made straight again, to the nearest value.
+// Under alpha 0 no colour is left to recover, and black is what the pixel
+// showed; a sample above its alpha is not a valid premultiplied value and
+// is taken as full.
+template <typename TSample> uint32_t Unpremultiply(uint32_t colour, uint32_t alpha) {
+    if (alpha == 0)
+        return 0;
+    if (colour >= alpha)
+        return SampleMax<TSample>;
+    return uint32_t((uint64_t(colour) * SampleMax<TSample> + alpha / 2) / alpha);
+}
+
+// One strip or tile as read, in one buffer for all samples or one buffer per
+// sample, and the part of the picture it covers.
+struct TBlock {
+    const std::vector<std::vector<uint8_t>>* Planes = nullptr;
+    bool Separate = false;
+    std::size_t RowBytes = 0;
+    std::size_t PixelBytes = 0; // from one pixel to the next in a buffer
+    uint32_t Left = 0;
+    uint32_t Top = 0;
+    uint32_t Columns = 0;
+    uint32_t Rows = 0;
+};
+
+template <typename TSample>
+void ConvertBlock(const TTiffLayout& layout, uint16_t channels, const TBlock& block, TDibBuilder& dib) {
+    const bool hasAlpha = layout.Alpha != TAlpha::None;
+    const uint8_t* samples[4] = {};
+    for (uint16_t k = 0; k < channels + (hasAlpha ? 1 : 0); ++k)
+        samples[k] =
+            block.Separate ? (*block.Planes)[k].data() : (*block.Planes)[0].data() + k * sizeof(TSample);
+    const auto sample = [&](uint16_t k, std::size_t at) {
+        TSample value;
+        std::memcpy(&value, samples[k] + at, sizeof value);
+        return uint32_t(value);
+    };
+    const bool mirrored =
+        layout.Orientation == ORIENTATION_TOPRIGHT || layout.Orientation == ORIENTATION_BOTRIGHT;
+    const bool upsideDown =
+        layout.Orientation == ORIENTATION_BOTRIGHT || layout.Orientation == ORIENTATION_BOTLEFT;
+    const bool inverted = layout.Photometric == PHOTOMETRIC_MINISWHITE;
     const uint16_t outBytes = dib.Header().biBitCount / 8;
-    for (uint32_t y = 0; y < layout.Height; ++y) {
-        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0)
-            return ReadFailure(stream);
-        const uint8_t* in = line.data() + high;
-        uint8_t* out = dib.Row(y);
-        if (outBytes == 1) {
-            for (uint32_t x = 0; x < layout.Width; ++x, in += step)
-                out[x] = in[0];
-        } else {
-            for (uint32_t x = 0; x < layout.Width; ++x, in += step, out += outBytes) {
-                out[0] = in[2 * bytesPerSample];
-                out[1] = in[bytesPerSample];
-                out[2] = in[0];
-                if (outBytes == 4)
-                    out[3] = in[3 * bytesPerSample];
+    for (uint32_t i = 0; i < block.Rows; ++i) {
+        const uint32_t y = block.Top + i;
+        uint8_t* row = dib.Row(upsideDown ? layout.Height - 1 - y : y);
+        for (uint32_t j = 0; j < block.Columns; ++j) {
+            const uint32_t x = block.Left + j;
+            uint8_t* out = row + std::size_t(mirrored ? layout.Width - 1 - x : x) * outBytes;
+            const std::size_t at = i * block.RowBytes + j * block.PixelBytes;
+            if (outBytes == 1) {
+                // Indices, or gray levels whose table is inverted instead.
+                out[0] = To8Bits<TSample>(sample(0, at));
+                continue;
             }
+            uint32_t red = sample(0, at);
+            if (channels == 1 && inverted)
+                red = SampleMax<TSample> - red;
+            uint32_t green = channels == 1 ? red : sample(1, at);
+            uint32_t blue = channels == 1 ? red : sample(2, at);
+            if (outBytes == 4) {
+                const uint32_t alpha = sample(channels, at);
+                if (layout.Alpha == TAlpha::Premultiplied) {
+                    red = Unpremultiply<TSample>(red, alpha);
+                    green = Unpremultiply<TSample>(green, alpha);
+                    blue = Unpremultiply<TSample>(blue, alpha);
+                }
+                out[3] = To8Bits<TSample>(alpha);
+            }
+            out[0] = To8Bits<TSample>(blue);
+            out[1] = To8Bits<TSample>(green);
+            out[2] = To8Bits<TSample>(red);
         }
-        if (!progress.Step(y + 1, layout.Height))
-            return ImageIOAbandoned;
+    }
+}
+
+// Gray, paletted and RGB pictures of 8 or 16 bits, read strip by strip or
+// tile by tile, from one plane or from a plane per sample. One reader for all
+// these layouts, so that a picture gives the same pixels however it is laid
+// out.
+int32_t ReadBlocks(TIFF* tiff, TTiffStream& stream, const TTiffLayout& layout, uint16_t channels,
+                   TDibBuilder& dib, TProgress& progress) {
+    const bool tiled = TIFFIsTiled(tiff);
+    uint32_t blockWidth = layout.Width;
+    uint32_t blockHeight = layout.Height;
+    if (tiled) {
+        if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &blockWidth) ||
+            !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &blockHeight))
+            return ImageIODamagedData;
+    } else {
+        uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        blockHeight = std::min(rowsPerStrip, layout.Height);
+    }
+    if (blockWidth == 0 || blockHeight == 0)
+        return ImageIODamagedData;
+
+    const uint16_t spp = layout.SamplesPerPixel;
+    const bool separate = layout.Planar == PLANARCONFIG_SEPARATE && spp > 1;
+    const std::size_t sampleBytes = layout.BitsPerSample / 8;
+    TBlock block;
+    block.Separate = separate;
+    block.PixelBytes = (separate ? 1 : spp) * sampleBytes;
+    block.RowBytes = std::size_t(blockWidth) * block.PixelBytes;
+    const tmsize_t blockBytes = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    if (blockBytes <= 0 || uint64_t(blockBytes) < uint64_t(block.RowBytes) * blockHeight)
+        return ReadFailure(stream);
+    // Only the planes shown are read: colour, then alpha when there is one.
+    const uint16_t planeCount = separate ? uint16_t(channels + (layout.Alpha != TAlpha::None ? 1 : 0)) : 1;
+    if (uint64_t(blockBytes) * planeCount > ImageLimits().MaxPixelBytes)
+        return ImageIONoMemory;
+    std::vector<std::vector<uint8_t>> planes(planeCount, std::vector<uint8_t>(std::size_t(blockBytes)));
+    block.Planes = &planes;
+
+    // Whatever libtiff reports while the pixels are read means they are not
+    // all there or not all sound, even when a call still returns data.
+    stream.LibraryError = false;
+    for (uint32_t top = 0; top < layout.Height; top += blockHeight) {
+        block.Top = top;
+        block.Rows = std::min(blockHeight, layout.Height - top);
+        for (uint32_t left = 0; left < layout.Width; left += blockWidth) {
+            block.Left = left;
+            block.Columns = std::min(blockWidth, layout.Width - left);
+            const uint64_t needed =
+                uint64_t(block.Rows - 1) * block.RowBytes + uint64_t(block.Columns) * block.PixelBytes;
+            for (uint16_t plane = 0; plane < planeCount; ++plane) {
+                void* buffer = planes[plane].data();
+                const tmsize_t got =
+                    tiled
+                        ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, left, top, 0, plane), buffer,
+                                              blockBytes)
+                        : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, plane), buffer, blockBytes);
+                if (got < 0 || stream.LibraryError)
+                    return ReadFailure(stream);
+                if (uint64_t(got) < needed)
+                    return ImageIODamagedData;
+            }
+            if (sampleBytes == 1)
+                ConvertBlock<uint8_t>(layout, channels, block, dib);
+            else
+                ConvertBlock<uint16_t>(layout, channels, block, dib);
+        }
+        for (uint32_t done = top + 1; done <= top + block.Rows; ++done)
+            if (!progress.Step(done, layout.Height))
+                return ImageIOAbandoned;
     }
     return ImageIOOk;
 }
@@ -216,39 +376,57 @@ struct TRgbaImageEnd {
 };
 
 // Everything else libtiff can turn into RGBA, in bands of rows.
-int32_t ReadRgba(TIFF* tiff, TTiffStream& stream, TDibBuilder& dib, TProgress& progress) {
+int32_t ReadRgba(TIFF* tiff, TTiffStream& stream, const TTiffLayout& layout, TDibBuilder& dib,
+                 TProgress& progress) {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tiff, message))
         return ImageIOUnsupportedVariant;
     TIFFRGBAImage image{};
-    if (!TIFFRGBAImageBegin(&image, tiff, 0, message))
+    // Told to stop at the first strip or tile that cannot be read; otherwise
+    // libtiff goes on and fills the rest from whatever its buffer held.
+    if (!TIFFRGBAImageBegin(&image, tiff, 1, message))
         return stream.AtEnd ? ImageIOReadError : ImageIOUnsupportedVariant;
     const std::unique_ptr<TIFFRGBAImage, TRgbaImageEnd> end(&image);
     const uint32_t width = image.width;
     const uint32_t height = image.height;
-    if (const int32_t result = dib.Create(width, height, image.alpha ? 32 : 24); result != ImageIOOk)
+    // libtiff takes an extra sample of no declared kind for alpha; it is not.
+    const bool hasAlpha = image.alpha != 0 && layout.Alpha != TAlpha::None;
+    // libtiff hands colour premultiplied: as stored for associated alpha, and
+    // premultiplied by itself for unassociated alpha, except in gray pictures.
+    const bool premultiplied =
+        hasAlpha && (layout.Alpha == TAlpha::Premultiplied || !IsGray(layout.Photometric));
+    if (const int32_t result = dib.Create(width, height, hasAlpha ? 32 : 24); result != ImageIOOk)
         return result;
     const uint16_t outBytes = dib.Header().biBitCount / 8;
     image.req_orientation = ORIENTATION_BOTLEFT;
     const uint32_t band =
         std::clamp<uint32_t>(uint32_t((uint64_t(1) << 22) / (uint64_t(width) * 4)), 1, height);
     std::vector<uint32_t> raster(std::size_t(width) * band);
+    stream.LibraryError = false;
     for (uint32_t top = 0; top < height; top += band) {
         const uint32_t rows = std::min(band, height - top);
         image.row_offset = int(top);
         image.col_offset = 0;
-        if (!TIFFRGBAImageGet(&image, raster.data(), width, rows))
+        if (!TIFFRGBAImageGet(&image, raster.data(), width, rows) || stream.LibraryError)
             return ReadFailure(stream);
         // The band's first raster row is its bottom row.
         for (uint32_t i = 0; i < rows; ++i) {
             const uint32_t* in = raster.data() + std::size_t(rows - 1 - i) * width;
             uint8_t* out = dib.Row(top + i);
             for (uint32_t x = 0; x < width; ++x, out += outBytes) {
-                out[0] = uint8_t(TIFFGetB(in[x]));
-                out[1] = uint8_t(TIFFGetG(in[x]));
-                out[2] = uint8_t(TIFFGetR(in[x]));
-                if (outBytes == 4)
-                    out[3] = uint8_t(TIFFGetA(in[x]));
+                uint32_t red = TIFFGetR(in[x]), green = TIFFGetG(in[x]), blue = TIFFGetB(in[x]);
+                if (hasAlpha) {
+                    const uint32_t alpha = TIFFGetA(in[x]);
+                    if (premultiplied) {
+                        red = Unpremultiply<uint8_t>(red, alpha);
+                        green = Unpremultiply<uint8_t>(green, alpha);
+                        blue = Unpremultiply<uint8_t>(blue, alpha);
+                    }
+                    out[3] = uint8_t(alpha);
+                }
+                out[0] = uint8_t(blue);
+                out[1] = uint8_t(green);
+                out[2] = uint8_t(red);
             }
         }
         if (!progress.Step(top + rows, height))
@@ -324,8 +502,12 @@ int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress, platfo
     uint16_t extraCount = 0;
     uint16_t* extraKinds = nullptr;
     if (TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount > 0 &&
-        extraKinds)
-        layout.HasAlpha = extraKinds[0] == EXTRASAMPLE_ASSOCALPHA || extraKinds[0] == EXTRASAMPLE_UNASSALPHA;
+        extraKinds) {
+        if (extraKinds[0] == EXTRASAMPLE_ASSOCALPHA)
+            layout.Alpha = TAlpha::Premultiplied;
+        else if (extraKinds[0] == EXTRASAMPLE_UNASSALPHA)
+            layout.Alpha = TAlpha::Straight;
+    }
     if (!IsAcceptedCompression(layout.Compression))
         return ImageIOUnsupportedVariant;
     if (layout.Width > ImageLimits().MaxSide || layout.Height > ImageLimits().MaxSide)
@@ -339,32 +521,21 @@ int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress, platfo
         expansion != 0 && rawBytes > (fileSize + 1024) * expansion)
         return ImageIOReadError;
 
-    const uint16_t spp = layout.SamplesPerPixel;
-    const uint16_t bps = layout.BitsPerSample;
-    const bool gray =
-        (layout.Photometric == PHOTOMETRIC_MINISBLACK || layout.Photometric == PHOTOMETRIC_MINISWHITE) &&
-        spp == 1 && (bps == 8 || bps == 16);
-    const bool paletted = layout.Photometric == PHOTOMETRIC_PALETTE && spp == 1 && bps == 8;
-    const bool rgb = layout.Photometric == PHOTOMETRIC_RGB && (bps == 8 || bps == 16) &&
-                     (spp == 3 || (spp == 4 && layout.HasAlpha));
-    const bool rowByRow = (gray || paletted || rgb) && !TIFFIsTiled(tiff.get()) &&
-                          (layout.Planar == PLANARCONFIG_CONTIG || spp == 1) &&
-                          layout.Orientation == ORIENTATION_TOPLEFT &&
-                          layout.SampleFormat == SAMPLEFORMAT_UINT;
-
     TDibBuilder builder;
-    if (rowByRow) {
-        const uint16_t bitCount = rgb ? (spp == 4 ? 32 : 24) : 8;
+    if (const uint16_t channels = BlockReaderChannels(layout); channels != 0) {
+        const bool hasAlpha = layout.Alpha != TAlpha::None;
+        const uint16_t bitCount = hasAlpha ? 32 : channels == 3 ? 24 : 8;
         if (const int32_t result = builder.Create(layout.Width, layout.Height, bitCount); result != ImageIOOk)
             return result;
-        if (gray)
-            builder.SetGrayTable(layout.Photometric == PHOTOMETRIC_MINISWHITE);
-        else if (paletted)
+        if (bitCount == 8 && layout.Photometric == PHOTOMETRIC_PALETTE)
             SetColourMap(tiff.get(), builder);
-        if (const int32_t result = ReadRows(tiff.get(), stream, layout, builder, progress);
+        else if (bitCount == 8)
+            builder.SetGrayTable(layout.Photometric == PHOTOMETRIC_MINISWHITE);
+        if (const int32_t result = ReadBlocks(tiff.get(), stream, layout, channels, builder, progress);
             result != ImageIOOk)
             return result;
-    } else if (const int32_t result = ReadRgba(tiff.get(), stream, builder, progress); result != ImageIOOk) {
+    } else if (const int32_t result = ReadRgba(tiff.get(), stream, layout, builder, progress);
+               result != ImageIOOk) {
         return result;
     }
     SetResolution(tiff.get(), builder);

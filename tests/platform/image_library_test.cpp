@@ -432,8 +432,8 @@ TEST_F(ImageLibrary, ReadsBitmapVariants) {
     EXPECT_EQ(image.BitCount(), 32);
     EXPECT_EQ(ColourAt(image, 0, 0), (TColour{10, 20, 30, 40}));
 
-    // Run-length encoding is a variant the library does not read.
-    WriteBytes(path, BmpFile(1, 1, 8, 1, {0}, {1, 0, 0, 1}));
+    // An embedded PNG is a variant the library does not read.
+    WriteBytes(path, BmpFile(1, 1, 0, 5, {}, {0x89, 'P', 'N', 'G'}));
     EXPECT_EQ(Import(path, image), ImageIOUnsupportedVariant);
 }
 
