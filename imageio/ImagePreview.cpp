@@ -5,16 +5,23 @@
 #include "imageio/ImageIO.h"
 #include "imageio/JPEGCodec.h"
 #include "imagewin/DibRender.h"
+#include "platform/ImageLibrary.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <mutex>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -26,12 +33,42 @@ QImage FitInto(const QImage& image, const QSize& box) {
     return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-TPreviewPicture LoadJPEGPreview(const QString& fileName, const QSize& box) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+// The JPEG decoder keeps one process-wide decompressor that every decode
+// shares, so decodes on different threads take turns. A decode whose file is
+// no longer wanted stops at its next row.
+std::mutex JPEGDecoderTurn;
+
+// Reads the whole open file, asking keepGoing after every chunk; false when
+// it could not be read or was stopped.
+bool ReadWholeFile(platform::TRegularFile& file, const TProgressCallback& keepGoing,
+                   std::vector<uint8_t>& bytes) {
+    constexpr std::size_t ChunkBytes = std::size_t(1) << 20;
+    const std::size_t size = std::size_t(file.Size());
+    bytes.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        if (!ContinueAfter(keepGoing, float(done) / float(size) * 0.5f))
+            return false;
+        const long long got = file.Read(bytes.data() + done, std::min(ChunkBytes, size - done));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break; // the file became shorter since it was checked
+        done += std::size_t(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+TPreviewPicture LoadJPEGPreview(platform::TRegularFile& file, const QSize& box,
+                                const TProgressCallback& keepGoing) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(file, keepGoing, bytes))
         return {};
-    const QByteArray bytes = file.readAll();
-    TMemoryStream stream(bytes.constData(), std::size_t(bytes.size()));
+    TMemoryStream stream(std::move(bytes));
+    const std::lock_guard turn(JPEGDecoderTurn);
+    if (!ContinueAfter(keepGoing, 0.5f))
+        return {};
     // The header alone tells the size, and so how far the decode may reduce.
     TJPEGStreamDecompressor probe;
     if (probe.SetStream(stream) != TJPEGResult::Ok)
@@ -42,15 +79,37 @@ TPreviewPicture LoadJPEGPreview(const QString& fileName, const QSize& box) {
         return {};
     TJPEGBitmap bitmap;
     bitmap.ScaleDenominator = PreviewScaleDenominator(imageSize.width(), imageSize.height(), box);
+    bitmap.OnContinue = [&keepGoing](float fraction) {
+        return ContinueAfter(keepGoing, 0.5f + fraction * 0.5f);
+    };
     if (bitmap.LoadFromStream(stream) != TJPEGResult::Ok)
         return {};
     return {FitInto(bitmap.ToImage(), box), imageSize};
 }
 
-TPreviewPicture LoadLibraryPreview(const QString& fileName, const QSize& box) {
-    TDIBImage image;
-    if (ImportFile(image, fileName, TProgressCallback()) != 0 || image.IsEmpty())
+TPreviewPicture LoadLibraryPreview(const QString& fileName, const QSize& box,
+                                   const TProgressCallback& keepGoing) {
+    // The library is called directly rather than through ImportFile, which
+    // asks the application for its active window: this runs on a helper
+    // thread and must not touch the user interface.
+    //
+    // The library opens the file again by its name. It refuses anything but
+    // a regular file itself and never waits on a pipe, so a file swapped in
+    // since the check can at worst keep this helper thread reading, never the
+    // dialog.
+    const QByteArray name = QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
+    TImageIORecord record;
+    record.Progress = ImageIOProgress;
+    record.ProgressData = reinterpret_cast<intptr_t>(&keepGoing);
+    record.Flags = ImportFlags;
+    record.FileName = name.constData();
+    if (ipImportInd(&record) != ImageIOOk)
         return {};
+    platform::UniqueMemoryBlock block(record.Dib);
+    TDIBImage image;
+    if (!image.AttachGlobal(block.get()) || image.IsEmpty())
+        return {};
+    (void)block.release();
     const int32_t width = image.Width();
     const int32_t height = std::abs(image.Height());
     if (width <= 0 || height <= 0)
@@ -80,14 +139,28 @@ int PreviewScaleDenominator(int width, int height, const QSize& box) {
     return 1;
 }
 
-TPreviewPicture LoadPreviewPicture(const QString& fileName, const QSize& box) {
-    const QFileInfo info(fileName);
-    if (!info.isFile())
+TPreviewPicture LoadPreviewPicture(const QString& fileName, const QSize& box,
+                                   const TProgressCallback& keepGoing) {
+    const bool isJPEG = IsJPEGFileName(fileName);
+    if (!isJPEG && FileFormatOf(fileName) == TImageFileFormat::None)
         return {};
-    return IsJPEGFileName(fileName) ? LoadJPEGPreview(fileName, box) : LoadLibraryPreview(fileName, box);
+    platform::TRegularFile file;
+    if (file.Open(QFile::encodeName(fileName).toStdString(), MaxPreviewFileBytes) !=
+        platform::TRegularFileCheck::Opened)
+        return {};
+    try {
+        if (isJPEG)
+            return LoadJPEGPreview(file, box, keepGoing);
+        return LoadLibraryPreview(fileName, box, keepGoing);
+    } catch (const std::bad_alloc&) {
+        // A file read whole into memory may not fit; that is no preview, not
+        // an exception thrown at the dialog.
+        return {};
+    }
 }
 
-TImagePreview::TImagePreview(QWidget* parent) : QWidget(parent) {
+TImagePreview::TImagePreview(QWidget* parent)
+    : QWidget(parent), Loader(LoadPreviewPicture), LatestRequest(std::make_shared<std::atomic<uint64_t>>(0)) {
     auto* layout = new QVBoxLayout(this);
     PictureLabel = new QLabel(this);
     PictureLabel->setAlignment(Qt::AlignCenter);
@@ -99,16 +172,48 @@ TImagePreview::TImagePreview(QWidget* parent) : QWidget(parent) {
     layout->addStretch();
 }
 
+TImagePreview::~TImagePreview() {
+    // The watchers go with this widget and take no result with them; the
+    // helper threads hold only the counter, their own copies and no widget.
+    ++*LatestRequest;
+}
+
+void TImagePreview::SetLoader(TPreviewLoader loader) {
+    Loader = loader ? std::move(loader) : TPreviewLoader(LoadPreviewPicture);
+}
+
 void TImagePreview::ShowFile(const QString& fileName) {
     Shown = fileName;
-    const TPreviewPicture preview = LoadPreviewPicture(fileName, PreviewBox);
-    if (preview.Picture.isNull()) {
-        PictureLabel->clear();
-        SizeLabel->clear();
+    const uint64_t request = ++*LatestRequest;
+    // Never another file's picture under this file's name.
+    PictureLabel->clear();
+    SizeLabel->clear();
+    Loading = true;
+    auto* watcher = new QFutureWatcher<TPreviewPicture>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+        watcher->deleteLater();
+        Present(request, watcher->result());
+    });
+    const std::shared_ptr<const std::atomic<uint64_t>> latest = LatestRequest;
+    const TProgressCallback keepGoing = [latest, request](float) { return latest->load() == request; };
+    watcher->setFuture(QtConcurrent::run([loader = Loader, fileName, keepGoing] {
+        // Requests overtaken while they waited for a thread end here.
+        if (!keepGoing(0.0f))
+            return TPreviewPicture();
+        return loader(fileName, PreviewBox, keepGoing);
+    }));
+}
+
+void TImagePreview::Present(uint64_t request, const TPreviewPicture& preview) {
+    if (request != LatestRequest->load())
         return;
+    Loading = false;
+    if (!preview.Picture.isNull()) {
+        PictureLabel->setPixmap(QPixmap::fromImage(preview.Picture));
+        SizeLabel->setText(
+            QString::asprintf(" (%dx%d)", preview.ImageSize.width(), preview.ImageSize.height()));
     }
-    PictureLabel->setPixmap(QPixmap::fromImage(preview.Picture));
-    SizeLabel->setText(QString::asprintf(" (%dx%d)", preview.ImageSize.width(), preview.ImageSize.height()));
+    emit FileShown();
 }
 
 QString TImagePreview::SizeText() const {

@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileStream.h"
 
-#include <cstdlib>
+#include "platform/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
-TFileReadStream::TFileReadStream(const std::string& path) : File(std::fopen(path.c_str(), "rb")) {
-    if (!File)
+TFileReadStream::TFileReadStream(const std::string& path) {
+    // A pipe under a list's name would hold a plain open until someone wrote
+    // to it, and the program with it.
+    TRegularFile file;
+    if (file.Open(path) != TRegularFileCheck::Opened)
         return;
-    struct stat info{};
-    if (fstat(fileno(File.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-        File.reset();
-        return;
-    }
-    FileSize = static_cast<uint64_t>(info.st_size);
+    FileSize = file.Size();
+    File.reset(fdopen(file.Descriptor(), "rb"));
+    if (File)
+        (void)file.Release();
 }
 
 bool TFileReadStream::Read(void* buffer, std::size_t count) {
@@ -37,30 +39,29 @@ bool TFileReadStream::Seek(uint64_t position) {
     return true;
 }
 
-TAtomicFileWriteStream::TAtomicFileWriteStream(std::string path) : TargetPath(std::move(path)) {
-    std::string pattern = TargetPath + ".XXXXXX";
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
+TAtomicFileWriteStream::TAtomicFileWriteStream(std::string path) {
+    if (!Temporary.Create(path))
         return;
-    // mkstemp creates the file private to the owner; a saved document should
-    // get the ordinary permissions the user's umask allows.
+    // The temporary file is made private to the owner; a saved document
+    // should get the ordinary permissions the user's umask allows.
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
+    fchmod(Temporary.LockedDescriptor(), 0666 & ~mask);
+    const int descriptor = Temporary.DuplicateDescriptor();
+    if (descriptor < 0) {
+        Temporary.Discard();
+        return;
+    }
     File.reset(fdopen(descriptor, "wb"));
     if (!File) {
         close(descriptor);
-        unlink(pattern.c_str());
-        return;
+        Temporary.Discard();
     }
-    TemporaryPath = pattern;
 }
 
 TAtomicFileWriteStream::~TAtomicFileWriteStream() {
-    if (File) {
-        File.reset();
-        unlink(TemporaryPath.c_str());
-    }
+    File.reset();
+    Temporary.Discard();
 }
 
 bool TAtomicFileWriteStream::Write(const void* buffer, std::size_t count) {
@@ -89,11 +90,11 @@ bool TAtomicFileWriteStream::Commit() {
     std::FILE* file = File.release();
     const bool flushed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     const bool closed = std::fclose(file) == 0;
-    if (!flushed || !closed || std::rename(TemporaryPath.c_str(), TargetPath.c_str()) != 0) {
-        unlink(TemporaryPath.c_str());
+    if (!flushed || !closed) {
+        Temporary.Discard();
         return false;
     }
-    return true;
+    return Temporary.ReplaceTarget();
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/Stream.h"
+#include "platform/SiblingTemporaryFile.h"
 
 #include <cstdio>
 #include <memory>
@@ -35,9 +36,10 @@ private:
     uint64_t Cursor = 0;
 };
 
-// Writes a new version of a file beside the old one and puts it in place only
-// when Commit succeeds; destroyed without a commit, it removes what it wrote
-// and leaves the old file as it was.
+// Writes a new version of a file beside the old one, in a hidden temporary
+// file, and puts it in place only when Commit succeeds; destroyed without a
+// commit, it removes what it wrote and leaves the old file as it was. What
+// earlier saves of the same file left when they died is removed on opening.
 class TAtomicFileWriteStream final : public TStream {
 public:
     explicit TAtomicFileWriteStream(std::string path);
@@ -56,9 +58,8 @@ public:
     [[nodiscard]] bool Commit();
 
 private:
-    std::string TargetPath;
-    std::string TemporaryPath;
-    UniqueFile File;
+    TSiblingTemporaryFile Temporary;
+    UniqueFile File; // declared after Temporary, so closed before the file goes
     uint64_t Cursor = 0;
     uint64_t Written = 0;
     bool Failed = false;

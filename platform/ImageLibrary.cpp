@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ImageLibrary.h"
 
+#include "platform/SiblingTemporaryFile.h"
 #include "platform/codecs/ImageCodecs.h"
 
 #include <cerrno>
@@ -24,18 +25,13 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 // Large enough that a writer's many small writes reach the disk in few calls.
 constexpr std::size_t OutputBufferSize = std::size_t(1) << 18;
 
-// The new file is written beside the old one under a temporary name and
-// renamed over it only when complete: a failed or abandoned save leaves the
-// old file as it was and nothing half-written behind.
+// The new file is written beside the old one under a hidden temporary name
+// and renamed over it only when complete: a failed or abandoned save leaves
+// the old file as it was and nothing half-written behind, and a save that
+// died leaves a file that the next save of the same name removes.
 class TOutputFile {
 public:
     explicit TOutputFile(std::string target) : Target(std::move(target)) {}
-    ~TOutputFile() {
-        if (File) {
-            File.reset();
-            unlink(Temporary.c_str());
-        }
-    }
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
@@ -45,26 +41,26 @@ public:
         const bool exists = stat(Target.c_str(), &existing) == 0;
         if (exists && !S_ISREG(existing.st_mode))
             return ImageIOCannotCreate;
-        std::string pattern = Target + ".XXXXXX";
-        const int descriptor = mkstemp(pattern.data());
-        if (descriptor < 0)
+        if (!Temporary.Create(Target))
             return ImageIOCannotCreate;
-        // mkstemp makes the file private to its owner; the saved picture gets
-        // the permissions of the file it replaces, or what the umask allows.
+        // The temporary file starts private to its owner; the saved picture
+        // gets the permissions of the file it replaces, or what the umask
+        // allows.
         mode_t mode = existing.st_mode & 07777;
         if (!exists) {
             const mode_t mask = umask(0);
             umask(mask);
             mode = 0666 & ~mask;
         }
-        fchmod(descriptor, mode);
+        fchmod(Temporary.LockedDescriptor(), mode);
+        const int descriptor = Temporary.DuplicateDescriptor();
+        if (descriptor < 0)
+            return ImageIOCannotCreate;
         File.reset(fdopen(descriptor, "wb"));
         if (!File) {
             close(descriptor);
-            unlink(pattern.c_str());
             return ImageIONoMemory;
         }
-        Temporary = std::move(pattern);
         Buffer = std::make_unique<char[]>(OutputBufferSize);
         std::setvbuf(File.get(), Buffer.get(), _IOFBF, OutputBufferSize);
         return ImageIOOk;
@@ -76,18 +72,21 @@ public:
         std::FILE* file = File.release();
         const bool flushed = std::fflush(file) == 0 && !std::ferror(file) && fsync(fileno(file)) == 0;
         const bool closed = std::fclose(file) == 0;
-        if (!flushed || !closed || std::rename(Temporary.c_str(), Target.c_str()) != 0) {
-            unlink(Temporary.c_str());
+        if (!flushed || !closed || !Temporary.ReplaceTarget()) {
+            Temporary.Discard();
             return ImageIOWriteError;
         }
         return ImageIOOk;
     }
 
 private:
+    // Members are destroyed from the last up: the stream is closed while its
+    // buffer is still there, and then the temporary file is removed unless it
+    // was put in place.
     std::string Target;
-    std::string Temporary;
+    platform::TSiblingTemporaryFile Temporary;
+    std::unique_ptr<char[]> Buffer;
     UniqueFile File;
-    std::unique_ptr<char[]> Buffer; // declared after File would free it first
 };
 
 using TReader = int32_t (*)(std::FILE*, uint64_t, TProgress&, platform::UniqueMemoryBlock&);

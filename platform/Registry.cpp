@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Registry.h"
 
+#include "platform/SiblingTemporaryFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,13 +23,16 @@ namespace {
 
 // Writes and removes a scratch file of the given size beside the settings
 // file; false when the bytes do not fit (full disk, quota, file size limit).
+// It is a temporary file of the settings file, so that one left by a program
+// that died is recognised and removed by the next check.
 bool RoomForFile(const QString& fileName, qint64 bytes) {
     const QString folder = QFileInfo(fileName).path();
     if (!QDir().mkpath(folder))
         return false;
-    std::string pattern =
-        QFile::encodeName(QDir(folder).filePath(QStringLiteral(".room.XXXXXX"))).toStdString();
-    const int descriptor = mkstemp(pattern.data());
+    TSiblingTemporaryFile room;
+    if (!room.Create(QFile::encodeName(fileName).toStdString()))
+        return false;
+    const int descriptor = room.DuplicateDescriptor();
     if (descriptor < 0)
         return false;
     static const char zeros[4096] = {};
@@ -40,9 +45,10 @@ bool RoomForFile(const QString& fileName, qint64 bytes) {
         fits = written > 0;
         bytes -= written;
     }
+    // Some file systems report a failed write only when the file is closed.
     if (::close(descriptor) != 0)
         fits = false;
-    ::unlink(pattern.c_str());
+    room.Discard();
     return fits;
 }
 

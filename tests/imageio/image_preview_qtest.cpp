@@ -2,15 +2,22 @@
 #include "engine/TestImages.h"
 #include "imageio/ImageIO.h"
 #include "imageio/ImagePreview.h"
+#include "platform/PipeWatch.h"
 #include "tests/SandboxedTestMain.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QListView>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 class TImagePreviewTest : public QObject {
     Q_OBJECT
@@ -45,6 +52,40 @@ private:
                 return index;
         }
         return {};
+    }
+
+    // A read that takes as long as the preview lets it: it runs until told
+    // to stop (or ten seconds pass) and then returns a picture that must
+    // never be shown.
+    struct TSlowRead {
+        std::atomic<bool> Started{false};
+        std::atomic<bool> Stopped{false};
+
+        TPreviewLoader Loader() {
+            return [this](const QString& fileName, const QSize& box, const TProgressCallback& keepGoing) {
+                if (!fileName.endsWith(QLatin1String("slow.jpg")))
+                    return LoadPreviewPicture(fileName, box, keepGoing);
+                Started = true;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (std::chrono::steady_clock::now() < deadline) {
+                    if (!keepGoing(0.5f)) {
+                        Stopped = true;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                QImage stale(10, 10, QImage::Format_RGB32);
+                stale.fill(Qt::red);
+                return TPreviewPicture{stale, QSize(10, 10)};
+            };
+        }
+    };
+
+    // Lets every read still running end and delivers what it sent.
+    static void SettleReads() {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
 private slots:
@@ -88,9 +129,14 @@ private slots:
         QFETCH(QString, sizeText);
         QFETCH(QSize, pictureSize);
         TImagePreview preview;
+        QSignalSpy shown(&preview, &TImagePreview::FileShown);
         preview.ShowFile(Path(QStringLiteral("large.jpg")));
-        // Each file replaces what the previous one showed.
+        // Each file replaces what the previous one showed; the first one's
+        // read was overtaken and shows nothing.
         preview.ShowFile(Path(name));
+        QTRY_VERIFY(!preview.IsLoading());
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(preview.FileName(), Path(name));
         QCOMPARE(preview.SizeText(), sizeText);
         const QImage picture = preview.Picture();
         QCOMPARE(picture.isNull() ? QSize() : picture.size(), pictureSize);
@@ -116,6 +162,109 @@ private slots:
         QFETCH(QSize, image);
         QFETCH(int, denominator);
         QCOMPARE(PreviewScaleDenominator(image.width(), image.height(), QSize(200, 200)), denominator);
+    }
+
+    // A read is asked whether to go on as it goes, and stops with nothing
+    // once told to, in the JPEG decoder and in the image library alike.
+    void StopsWhenNoLongerWanted_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("jpeg") << "large.jpg";
+        QTest::newRow("library") << "wide.bmp";
+    }
+
+    void StopsWhenNoLongerWanted() {
+        QFETCH(QString, name);
+        // Far enough for the decoders to be under way.
+        constexpr int allowed = 3;
+        int asked = 0;
+        const TPreviewPicture preview =
+            LoadPreviewPicture(Path(name), QSize(200, 200), [&asked](float) { return ++asked <= allowed; });
+        QVERIFY(preview.Picture.isNull());
+        QCOMPARE(asked, allowed + 1);
+    }
+
+    // Pipes, devices and the files of /proc could hold a reader for good;
+    // the preview answers at once with nothing and never opens them.
+    void SpecialFilesShowNothingAtOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("linkTarget");
+        QTest::newRow("pipe") << "pipe.jpg"
+                              << "";
+        QTest::newRow("pipe as a bitmap") << "pipe.bmp"
+                                          << "";
+        QTest::newRow("process file") << "status.jpg"
+                                      << "/proc/self/status";
+        QTest::newRow("kernel file") << "seqnum.bmp"
+                                     << "/sys/kernel/uevent_seqnum";
+        QTest::newRow("endless device") << "zero.jpg"
+                                        << "/dev/zero";
+    }
+
+    void SpecialFilesShowNothingAtOnce() {
+        QFETCH(QString, name);
+        QFETCH(QString, linkTarget);
+        std::unique_ptr<TPipeWatch> pipe;
+        if (linkTarget.isEmpty()) {
+            pipe = std::make_unique<TPipeWatch>(QFile::encodeName(Path(name)).toStdString());
+            QVERIFY(pipe->IsValid());
+        } else {
+            if (!QFileInfo::exists(linkTarget))
+                QSKIP("this system does not have that file");
+            QVERIFY(QFile::link(linkTarget, Path(name)));
+        }
+        TImagePreview preview;
+        preview.ShowFile(Path(QStringLiteral("large.jpg")));
+        QTRY_VERIFY(!preview.IsLoading());
+        QElapsedTimer clock;
+        clock.start();
+        preview.ShowFile(Path(name));
+        QVERIFY(clock.elapsed() < 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.IsLoading(), 2000);
+        QVERIFY(preview.Picture().isNull());
+        QCOMPARE(preview.SizeText(), QString());
+        if (pipe)
+            QVERIFY(!pipe->WasOpened());
+        QFile::remove(Path(name));
+    }
+
+    // A file that takes long to read holds neither the dialog nor the next
+    // selection: its read is told to stop and its picture never appears.
+    void SlowReadIsDroppedWhenTheSelectionMoves() {
+        TSlowRead slow;
+        TImagePreview preview;
+        preview.SetLoader(slow.Loader());
+        QSignalSpy shown(&preview, &TImagePreview::FileShown);
+        preview.ShowFile(Path(QStringLiteral("slow.jpg")));
+        bool timerRan = false;
+        QTimer::singleShot(0, &preview, [&timerRan] { timerRan = true; });
+        QTRY_VERIFY(slow.Started && timerRan);
+        QVERIFY(preview.IsLoading());
+        QVERIFY(!slow.Stopped);
+
+        preview.ShowFile(Path(QStringLiteral("SMALL.JPG")));
+        QTRY_VERIFY(slow.Stopped);
+        QTRY_VERIFY(!preview.IsLoading());
+        SettleReads();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(preview.SizeText(), QStringLiteral(" (50x30)"));
+        QCOMPARE(preview.Picture().size(), QSize(50, 30));
+    }
+
+    // Closing the dialog while a file is read: the read is told to stop, its
+    // result goes nowhere, and nothing touches the freed widgets.
+    void DialogClosesWhileAFileIsRead() {
+        TSlowRead slow;
+        auto* dialog = new QFileDialog;
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        QPointer<TImagePreview> preview = AttachImagePreview(*dialog);
+        QVERIFY(preview);
+        preview->SetLoader(slow.Loader());
+        preview->ShowFile(Path(QStringLiteral("slow.jpg")));
+        QTRY_VERIFY(slow.Started);
+        delete dialog;
+        QVERIFY(preview.isNull());
+        QTRY_VERIFY(slow.Stopped);
+        SettleReads();
     }
 
     void AttachedPreviewFollowsTheSelection() {
