@@ -31,7 +31,7 @@ TPrinterResolution DefaultPrinterResolution() {
     TPrinterResolution result;
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
-        result.Name = QStringLiteral("no printer");
+        result.Name = T(text::image_resolution::NoPrinter);
         return result;
     }
     QPrinter printer(info, QPrinter::HighResolution);

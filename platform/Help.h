@@ -2,12 +2,14 @@
 #pragma once
 
 // The program's help: a folder of HTML pages beside the program, one page per
-// help topic ("topic-N.html") and a contents page ("index.html"), shown in the
-// user's web browser. Dialogs and menu commands ask for a page by its topic
-// number; a number without a page of its own shows the contents, so that a
-// Help button is never dead.
+// help topic ("topic-N.html") and a contents page ("index.html"), shown in a
+// help window of the program's own, so that help works on a desktop without a
+// web browser. Dialogs and menu commands ask for a page by its topic number; a
+// number without a page of its own shows the contents, so that a Help button
+// is never dead.
 
 #include <QString>
+#include <QUrl>
 
 #include <span>
 
@@ -47,13 +49,34 @@ QString HelpFile();
 QString HelpTopicFileName(int topic);
 QString HelpContentsFileName();
 
-// Open the page in the browser; false when there is no page to show or the
-// desktop could not open it.
+// The help window's own words. This layer knows nothing of the language
+// files, so whoever loads the language hands them in; an empty field keeps the
+// English word.
+struct THelpCaptions {
+    QString Title; // the window's title while a page names none
+    QString Contents;
+    QString Back;
+    QString Forward;
+};
+void SetHelpCaptions(const THelpCaptions& captions);
+THelpCaptions HelpCaptions();
+
+// Shows the page in the help window, opening the window or bringing it to the
+// front; false when there is no page to show or no window can be opened (no
+// GUI application).
 [[nodiscard]] bool ShowHelpTopic(int topic);
 [[nodiscard]] bool ShowHelpContents();
 
-// Called when the program closes. Pages already open belong to the user's
-// browser and stay open; nothing else is held.
+// The page the help window shows; empty while no help window is open.
+QUrl ShownHelpPage();
+
+// Makes F1 show help everywhere in the program: the topic of the first widget,
+// from the one with the keyboard focus outwards, whose "what's this" text is a
+// topic number, the contents when none has one. Installing it twice changes
+// nothing.
+void InstallHelpKey();
+
+// Called when the program closes: closes the help window.
 void CloseHelp();
 
 } // namespace platform

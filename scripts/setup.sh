@@ -10,6 +10,7 @@ HUEBROOK_PACKAGES=(
   clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-svg-dev
+  qt6-translations-l10n
   libjpeg62-turbo-dev libpng-dev libtiff-dev
   libjpeg-turbo-progs
 )

@@ -6,6 +6,7 @@
 
 #include "lang/IniReader.h"
 #include "lang/LanguageUnit.h"
+#include "lang/QtTranslations.h"
 #include "lang/TextIds.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,15 @@ TEST(TextCatalogue, EveryPositionLiesInItsSectionAndIsNamedOnce) {
 TEST(LanguageFiles, NameTheirLanguage) {
     EXPECT_EQ(TLanguage::ReadLanguageName(QtPath(LanguageFolder / "English.ini")), "English");
     EXPECT_EQ(TLanguage::ReadLanguageName(QtPath(LanguageFolder / "Deutsch.ini")), "Deutsch");
+}
+
+// Qt's own dialogs follow the locale a file names for itself; guessing it from
+// the file's name is only the fallback for files made elsewhere.
+TEST(LanguageFiles, NameTheirLocale) {
+    for (const auto& path : ShippedFiles())
+        EXPECT_FALSE(ReadIni(path).Value("Language", "Locale").empty()) << path.filename();
+    EXPECT_EQ(LanguageFileLocale(QtPath(LanguageFolder / "English.ini")), "en");
+    EXPECT_EQ(LanguageFileLocale(QtPath(LanguageFolder / "Deutsch.ini")), "de");
 }
 
 TEST(LanguageFiles, HoldEveryTextWithItsPlaceholders) {

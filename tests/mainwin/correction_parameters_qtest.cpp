@@ -271,16 +271,12 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         platform::SetHelpFile(help.path());
-        QList<QUrl> opened;
-        const platform::TScopedShellHandler shell([&opened](const QUrl& url) {
-            opened << url;
-            return true;
-        });
         TConfigSettings settings = Defaults();
         QWidget owner;
         TColCorParam window(settings, &owner);
         QTest::mouseClick(window.btHelp, Qt::LeftButton);
-        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QDir(help.path()).filePath("topic-2.html"))});
+        QCOMPARE(platform::ShownHelpPage(), QUrl::fromLocalFile(QDir(help.path()).filePath("topic-2.html")));
+        platform::CloseHelp();
         platform::SetHelpFile(QString());
     }
 

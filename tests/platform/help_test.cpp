@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Help.h"
-#include "platform/Shell.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,17 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 namespace {
 
-// Records what would have been opened.
+// A folder of help pages made for one test.
 class HelpTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
         platform::SetHelpFile(Dir.path());
     }
+    void TearDown() override { platform::SetHelpFile(QString()); }
 
     void Write(const QString& name) {
         QFile file(QDir(Dir.path()).filePath(name));
@@ -30,17 +28,9 @@ protected:
         file.write("<html></html>");
     }
 
-    // The file name of the one page opened, empty when none was.
-    QString Opened() const { return Requests.size() == 1 ? QUrl(Requests.front()).toLocalFile() : QString(); }
     QString Page(const char* name) const { return QDir(Dir.path()).filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir Dir;
-    std::vector<QUrl> Requests;
-    bool Answer = true;
-    platform::TScopedShellHandler Handler{[this](const QUrl& url) {
-        Requests.push_back(url);
-        return Answer;
-    }};
 };
 
 TEST_F(HelpTest, TopicsWithoutAPageShowTheContents) {
@@ -51,33 +41,30 @@ TEST_F(HelpTest, TopicsWithoutAPageShowTheContents) {
         const char* Page;
     };
     for (const TCase& row : {TCase{3, "topic-3.html"}, TCase{4, "index.html"}, TCase{0, "index.html"},
-                             TCase{-3, "index.html"}, TCase{30, "index.html"}}) {
-        Requests.clear();
-        EXPECT_TRUE(platform::ShowHelpTopic(row.Topic)) << row.Topic;
-        EXPECT_EQ(Opened(), Page(row.Page)) << row.Topic;
-    }
-    Requests.clear();
-    EXPECT_TRUE(platform::ShowHelpContents());
-    EXPECT_EQ(Opened(), Page("index.html"));
+                             TCase{-3, "index.html"}, TCase{30, "index.html"}})
+        EXPECT_EQ(platform::HelpTopicFileName(row.Topic), Page(row.Page)) << row.Topic;
+    EXPECT_EQ(platform::HelpContentsFileName(), Page("index.html"));
 }
 
 TEST_F(HelpTest, NothingToShowOpensNothing) {
     Write(QStringLiteral("topic-3.html"));
+    EXPECT_TRUE(platform::HelpTopicFileName(4).isEmpty());
+    EXPECT_TRUE(platform::HelpContentsFileName().isEmpty());
     EXPECT_FALSE(platform::ShowHelpTopic(4));
     EXPECT_FALSE(platform::ShowHelpContents());
-    EXPECT_TRUE(Requests.empty());
-    EXPECT_TRUE(platform::ShowHelpTopic(3));
+    EXPECT_EQ(platform::HelpTopicFileName(3), Page("topic-3.html"));
 
     platform::SetHelpFile(Page("missing"));
+    EXPECT_TRUE(platform::HelpTopicFileName(3).isEmpty());
     EXPECT_FALSE(platform::ShowHelpTopic(3));
-    EXPECT_EQ(Requests.size(), 1u);
 }
 
-TEST_F(HelpTest, BrowserFailureIsReported) {
+// Without a GUI application there is no window to show a page in; asking must
+// say so rather than end the program.
+TEST_F(HelpTest, WithoutAGuiApplicationNothingIsShown) {
     Write(QStringLiteral("index.html"));
-    Answer = false;
     EXPECT_FALSE(platform::ShowHelpContents());
-    EXPECT_EQ(Requests.size(), 1u);
+    EXPECT_TRUE(platform::ShownHelpPage().isEmpty());
 }
 
 // The pages that ship with the program, where they lie in the source tree.
@@ -130,6 +117,9 @@ TEST_F(ShippedHelp, PagesAreWellFormedAndLinksResolve) {
             xml.readNext();
         EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
         EXPECT_TRUE(page.contains(QStringLiteral("<title>")));
+        // The help window reads a style sheet only when the link names its type.
+        EXPECT_TRUE(
+            page.contains(QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>")));
         for (const QString& link : LocalLinks(page)) {
             EXPECT_TRUE(QFile::exists(QDir(Folder()).filePath(link))) << link.toStdString();
             reached.insert(link);
