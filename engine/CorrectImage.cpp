@@ -175,6 +175,12 @@ bool CorrectImage(const TDIBImage& source, TDIBImage& target, const CorrectionPa
         return false;
     const int32_t width = source.Width();
     const int32_t height = source.Height();
+    const TMatrix* mask = params.Mask;
+    const bool useMask = params.UseMask && mask && mask->HasRows();
+    // A mask made for another picture would select the wrong pixels; correcting
+    // every pixel instead would silently change what the user excluded.
+    if (useMask && (int64_t(mask->Width) != width || mask->Height != height))
+        return false;
 
     auto prepared = std::make_unique<TPreparedCorrection>();
     ChainToneTables(params.ToneTables, *prepared);
@@ -188,9 +194,6 @@ bool CorrectImage(const TDIBImage& source, TDIBImage& target, const CorrectionPa
         const TToneTable* tones[3] = {&prepared->Blue, &prepared->Green, &prepared->Red};
         BuildDampingTable(params.DampingCurve, *tones[damped], *prepared);
     }
-    const TMatrix* mask = params.Mask;
-    const bool useMask = params.UseMask && mask && mask->HasRows() && int64_t(mask->Width) >= width &&
-                         mask->Height >= height;
 
     const TRowFunction correctRow = useMask ? PickDamping<true>(damped, params.UseBrightnessCurve)
                                             : PickDamping<false>(damped, params.UseBrightnessCurve);

@@ -58,6 +58,7 @@ struct CorrectionParams {
 // share their rows, block by block from the top, with helper threads: the
 // callback is still called on the calling thread only, with the rows finished
 // by all threads, and a stop leaves every row either done or untouched.
-// Images that do not match give false without touching the target.
+// Images that do not match, or a mask with rows of another size than the
+// images, give false without touching the target.
 [[nodiscard]] bool CorrectImage(const TDIBImage& source, TDIBImage& target, const CorrectionParams& params,
                                 const TProgressCallback& progress);

@@ -50,7 +50,10 @@ void MeasureLayerRanges(const TDIBImage& image, const TRect* rect, TLayerStats& 
             // a float; that rounding is part of the measured bounds.
             const float red = static_cast<float>(static_cast<long double>(p[2]) / green);
             const float blue = static_cast<float>(static_cast<long double>(p[0]) / green);
-            const uint8_t bright = MaxOf3(p[2], green, p[0]);
+            // The brightness is the true maximum, as selection measures it: a
+            // zero green stands in as 1 only to keep the ratios finite, and
+            // counting it here would leave pure black outside its own layer.
+            const uint8_t bright = MaxOf3(p[2], p[1], p[0]);
             stats.MinRed = std::min(stats.MinRed, red);
             stats.MaxRed = std::max(stats.MaxRed, red);
             stats.MinBlue = std::min(stats.MinBlue, blue);
@@ -293,30 +296,34 @@ struct TNoBox {
     bool Contains(const uint8_t*) const { return false; }
 };
 
+TSelectResult Selected(bool finished) {
+    return finished ? TSelectResult::Done : TSelectResult::Stopped;
+}
+
 template <typename TBits>
-bool SelectWithBitTables(const TDIBImage& image, const std::vector<TLayerRange>& boxes, TMatrix& mask,
-                         const TRect& rect, const TProgressCallback& progress) {
+TSelectResult SelectWithBitTables(const TDIBImage& image, const std::vector<TLayerRange>& boxes, TMatrix& mask,
+                                  const TRect& rect, const TProgressCallback& progress) {
     TBoxBitTables<TBits> tables;
     if (!tables.Build(boxes))
-        return false;
-    return ClearOutsideBoxes(image, mask, rect, tables, progress);
+        return TSelectResult::NoMemory;
+    return Selected(ClearOutsideBoxes(image, mask, rect, tables, progress));
 }
 
 } // namespace
 
-bool SelectLayer(const TDIBImage& image, const std::vector<TLayerRange>& ranges, TMatrix& mask,
-                 const TRect* rect, const TProgressCallback& progress) {
+TSelectResult SelectLayerPixels(const TDIBImage& image, const std::vector<TLayerRange>& ranges, TMatrix& mask,
+                                const TRect* rect, const TProgressCallback& progress) {
     if (!Is24Bit(image))
-        return false;
+        return TSelectResult::NotSupported;
     if (!mask.HasRows())
-        return true;
+        return TSelectResult::Done;
     const int32_t width = static_cast<int32_t>(std::min<int64_t>(image.Width(), mask.Width));
     const TRect r = VisitedRect(rect, width, std::min(image.Height(), mask.Height));
     const std::vector<TLayerRange> boxes = UsableBoxes(ranges);
     // The narrowest bit type keeps the two 64K tables small enough to stay in
     // cache for the usual handful of boxes.
     if (boxes.empty())
-        return ClearOutsideBoxes(image, mask, r, TNoBox{}, progress);
+        return Selected(ClearOutsideBoxes(image, mask, r, TNoBox{}, progress));
     if (boxes.size() <= 8)
         return SelectWithBitTables<uint8_t>(image, boxes, mask, r, progress);
     if (boxes.size() <= 16)
@@ -327,8 +334,13 @@ bool SelectLayer(const TDIBImage& image, const std::vector<TLayerRange>& ranges,
         return SelectWithBitTables<uint64_t>(image, boxes, mask, r, progress);
     TColourSelection selection;
     if (!selection.Build(boxes))
-        return false;
-    return ClearOutsideBoxes(image, mask, r, selection, progress);
+        return TSelectResult::NoMemory;
+    return Selected(ClearOutsideBoxes(image, mask, r, selection, progress));
+}
+
+bool SelectLayer(const TDIBImage& image, const std::vector<TLayerRange>& ranges, TMatrix& mask,
+                 const TRect* rect, const TProgressCallback& progress) {
+    return SelectLayerPixels(image, ranges, mask, rect, progress) == TSelectResult::Done;
 }
 
 namespace {

@@ -68,6 +68,12 @@ TLayerRange LayerRangeFromStats(const TLayerStats& stats, int percent);
 [[nodiscard]] bool SelectLayer(const TDIBImage& image, const std::vector<TLayerRange>& ranges, TMatrix& mask,
                                const TRect* rect, const TProgressCallback& progress);
 
+// The same selection, telling why it ended, for callers that must report a
+// shortage of memory differently from a stop.
+enum class TSelectResult { Done, Stopped, NoMemory, NotSupported };
+[[nodiscard]] TSelectResult SelectLayerPixels(const TDIBImage& image, const std::vector<TLayerRange>& ranges,
+                                              TMatrix& mask, const TRect* rect, const TProgressCallback& progress);
+
 // Modes of ProcessLayerColor; any other mode copies every pixel.
 constexpr uint8_t LayerReplaceColor = 2; // selected pixels take the colour's hue at their own brightness
 constexpr uint8_t LayerFill = 3;         // selected pixels become the colour

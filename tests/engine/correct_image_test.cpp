@@ -189,4 +189,16 @@ TEST(CorrectImage, RefusesImagesThatDoNotMatch) {
     TDIBImage paletted;
     ASSERT_TRUE(paletted.Allocate(testimages::Header(6, 5, 8)));
     EXPECT_FALSE(CorrectImage(paletted, paletted, params, nullptr));
+
+    // A mask of any other size is refused and leaves the target untouched,
+    // rather than correcting pixels the user kept out.
+    for (const auto& [maskWidth, maskHeight] : {std::pair{5u, 5}, {6u, 4}, {7u, 5}, {6u, 6}}) {
+        TMatrix mask;
+        ASSERT_TRUE(mask.SetSize(maskWidth, maskHeight));
+        params.UseMask = true;
+        params.Mask = &mask;
+        auto target = testimages::Blank(6, 5);
+        EXPECT_FALSE(CorrectImage(*source, *target, params, nullptr)) << maskWidth << "x" << maskHeight;
+        EXPECT_EQ(testimages::PixelBytes(*target), testimages::PixelBytes(*testimages::Blank(6, 5)));
+    }
 }

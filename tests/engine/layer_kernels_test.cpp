@@ -138,8 +138,8 @@ TEST(MeasureLayerRanges, ExtremesOfTheArea) {
         uint8_t minBright, maxBright;
     } cases[] = {
         {{0, 0, 1, 1}, 2.0f, 2.0f, 0.4f, 0.4f, 100, 100},
-        // A zero green counts as 1, for the brightness as well.
-        {{1, 0, 2, 1}, 0.0f, 0.0f, 0.0f, 0.0f, 1, 1},
+        // A zero green counts as 1 in the ratios, never in the brightness.
+        {{1, 0, 2, 1}, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
         {{2, 0, 3, 1}, 7.0f, 7.0f, 3.0f, 3.0f, 7, 7},
         // Reversed corners are normalised.
         {{3, 2, 0, 1}, 0.5f, 2.0f, 0.1f, 1.5f, 60, 200},
@@ -179,17 +179,25 @@ TEST(LayerRangeFromStats, WidensNarrowsAndClamps) {
 }
 
 TEST(SelectLayer, SampledPixelAgainstItsOwnBox) {
-    // A negative percentage can narrow a box until it holds not even its sample.
-    auto image = testimages::Blank(1, 1);
-    SetPixel(*image, 0, 0, ColorTriple(100, 50, 20));
-    TLayerStats stats;
-    MeasureLayerRanges(*image, nullptr, stats);
-    for (const auto& [percent, kept] : {std::pair{5, true}, {0, true}, {-5, false}}) {
-        TMatrix mask;
-        ASSERT_TRUE(mask.SetSize(1, 1));
-        mask.SetRect(nullptr, true);
-        EXPECT_TRUE(SelectLayer(*image, {LayerRangeFromStats(stats, percent)}, mask, nullptr, nullptr));
-        EXPECT_EQ(mask.Bit(0, 0), kept) << percent;
+    // A pixel always lies in the box measured from it unless a negative
+    // percentage narrows the box past it; colours without green and pure black
+    // included, so that measurement and selection agree on their brightness.
+    for (const TColorTriple colour : {ColorTriple(100, 50, 20), ColorTriple(0, 0, 0), ColorTriple(7, 0, 3),
+                                      ColorTriple(0, 0, 1), ColorTriple(255, 255, 255)}) {
+        auto image = testimages::Blank(1, 1);
+        SetPixel(*image, 0, 0, colour);
+        TLayerStats stats;
+        MeasureLayerRanges(*image, nullptr, stats);
+        for (const int percent : {1, 5, 0, -5}) {
+            TMatrix mask;
+            ASSERT_TRUE(mask.SetSize(1, 1));
+            mask.SetRect(nullptr, true);
+            EXPECT_TRUE(SelectLayer(*image, {LayerRangeFromStats(stats, percent)}, mask, nullptr, nullptr));
+            // Narrowing moves every bound that is not zero past the sample.
+            const bool narrowedPast = percent < 0 && colour != ColorTriple(0, 0, 0);
+            EXPECT_EQ(mask.Bit(0, 0), !narrowedPast)
+                << int(colour.R) << "," << int(colour.G) << "," << int(colour.B) << " at " << percent;
+        }
     }
 }
 
