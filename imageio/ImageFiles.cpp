@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QScreen>
 #include <QFileInfo>
 
 namespace {
@@ -95,6 +96,12 @@ void PrepareDialog(QFileDialog& dialog, const QString& directory, const QStringL
     // everywhere and tests can drive it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     AttachImagePreview(dialog);
+    // The preview takes a column of its own; the file list keeps room for
+    // its name, size, type and date columns beside it.
+    QSize size(1000, 560);
+    if (const QScreen* screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
     // The language file's descriptions already name the extensions.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(filters);
@@ -170,7 +177,7 @@ bool OpenImageFile(TImageFileHost& host, const QString& fileName) {
     TfrmMDIChild* window = host.CreateImageWindow(std::move(image), fileName);
     if (!window)
         return false;
-    window->Saved = true;
+    window->MarkSaved();
     return true;
 }
 
@@ -200,7 +207,7 @@ bool SaveImageFile(TImageFileHost& host, TfrmMDIChild& window, const QString& fi
         return false;
     host.SetImageDirectory(QFileInfo(fileName).absolutePath());
     window.SetFileName(fileName);
-    window.Saved = true;
+    window.MarkSaved();
     return true;
 }
 

@@ -78,12 +78,13 @@ TImageSizeForm::TImageSizeForm(const TDIBImage& image, int32_t& unit, bool keepP
     connect(btOK, &QPushButton::clicked, this, &TImageSizeForm::accept);
     connect(btCancel, &QPushButton::clicked, this, &TImageSizeForm::reject);
 
-    // Without a resolution in the header only pixels can be converted.
+    // Without a resolution in the header only pixels can be converted. The
+    // user's stored unit is left for the next picture that has one.
+    CurrentUnit = TSizeUnit(std::clamp<int32_t>(StoredUnit, UnitPixels, UnitCentimeters));
     if (!HasResolution()) {
         cmbUnits->setEnabled(false);
-        StoredUnit = UnitPixels;
+        CurrentUnit = UnitPixels;
     }
-    CurrentUnit = TSizeUnit(std::clamp<int32_t>(StoredUnit, UnitPixels, UnitCentimeters));
     cmbUnits->setCurrentIndex(CurrentUnit);
     ShowSize(edtWidth, Width, PixelsPerMeterX);
     ShowSize(edtHeight, Height, PixelsPerMeterY);
@@ -186,6 +187,8 @@ void TImageSizeForm::chbProportionsClick(bool checked) {
 }
 
 void TImageSizeForm::accept() {
-    StoredUnit = CurrentUnit;
+    // Pixels forced by a missing resolution are not the user's choice.
+    if (HasResolution())
+        StoredUnit = CurrentUnit;
     QDialog::accept();
 }

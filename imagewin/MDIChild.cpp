@@ -181,8 +181,14 @@ void TfrmMDIChild::ReplaceImage(std::unique_ptr<TDIBImage> image, const QString&
     AdjustWindowSize();
 }
 
+void TfrmMDIChild::MarkSaved() {
+    Saved = true;
+    setWindowModified(false);
+}
+
 void TfrmMDIChild::Changed() {
     Saved = false;
+    setWindowModified(true);
     Canvas()->update();
 }
 
@@ -203,7 +209,11 @@ void TfrmMDIChild::ComputeFrameSize() {
 }
 
 void TfrmMDIChild::FitOnCreation() {
-    const QSize client = Host->ClientAreaSize();
+    QSize client = Host->ClientAreaSize();
+    // A cascaded window fits the room below and right of its place, as far as
+    // the window may keep that place.
+    if (!client.isEmpty())
+        client -= QSize(std::clamp(pos().x(), 0, client.width() / 4), std::clamp(pos().y(), 0, client.height() / 4));
     int reduction = 1;
     // An area not laid out yet would make every picture 1:16.
     for (; !client.isEmpty() && reduction < -MinZoom; ++reduction) {
@@ -282,10 +292,26 @@ void TfrmMDIChild::ShowRect(const TRect& rect) {
 void TfrmMDIChild::AdjustWindowSize() {
     const QSize client = Host->ClientAreaSize();
     // An area that has no size yet limits nothing.
-    const int maxWidth = client.width() > 0 ? client.width() : QWIDGETSIZE_MAX;
-    const int maxHeight = client.height() > 0 ? client.height() : QWIDGETSIZE_MAX;
+    int maxWidth = client.width() > 0 ? client.width() : QWIDGETSIZE_MAX;
+    int maxHeight = client.height() > 0 ? client.height() : QWIDGETSIZE_MAX;
     int width = ViewWidth + FrameWidth;
     int height = ViewHeight + FrameHeight;
+    // The window stays inside the workspace, title bar and borders included:
+    // where it would reach past an edge it moves back, but no further than a
+    // quarter of the workspace, so that cascaded windows keep their steps and
+    // shrink instead.
+    QPoint at = pos();
+    if (client.width() > 0 && client.height() > 0) {
+        const auto place = [](int position, int size, int room) {
+            position = std::max(position, 0);
+            if (position + size > room)
+                position = std::max(room - size, std::min(position, room / 4));
+            return std::max(position, 0);
+        };
+        at = QPoint(place(at.x(), width, maxWidth), place(at.y(), height, maxHeight));
+        maxWidth -= at.x();
+        maxHeight -= at.y();
+    }
     // A scroll bar on one side takes room from the other, which may then need
     // its own bar; the window makes room for the bars it will show.
     const int bar = ViewArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ViewArea);
@@ -302,6 +328,8 @@ void TfrmMDIChild::AdjustWindowSize() {
     if (!vertical && height > maxHeight)
         width += bar;
     resize(std::min(width, maxWidth), std::min(height, maxHeight));
+    if (at != pos())
+        move(at);
 }
 
 void TfrmMDIChild::ZoomToFitWindow() {
@@ -342,8 +370,10 @@ void TfrmMDIChild::SetFileName(const QString& fileName) {
 
 void TfrmMDIChild::UpdateTitle() {
     const QString name = QFileInfo(FileName).fileName();
-    setWindowTitle(Zoom > 0 ? QStringLiteral("%1 (%2:1)").arg(name).arg(Zoom)
-                            : QStringLiteral("%1 (1:%2)").arg(name).arg(-Zoom));
+    // "[*]" shows the unsaved-changes mark while the window is modified.
+    setWindowTitle(Zoom > 0 ? QStringLiteral("%1 (%2:1)[*]").arg(name).arg(Zoom)
+                            : QStringLiteral("%1 (1:%2)[*]").arg(name).arg(-Zoom));
+    setWindowModified(!Saved);
 }
 
 int TfrmMDIChild::ScrollX() const {

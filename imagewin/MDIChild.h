@@ -88,6 +88,8 @@ public:
     // False after any change to the image. A new window starts unsaved; whoever
     // loads it from a file, or saves it, sets it.
     bool Saved = false;
+    // Sets Saved and drops the unsaved-changes mark from the title.
+    void MarkSaved();
     TRefRegionList Regions;
     TRefRegionList Areas;
     TRectTool Tool;

@@ -183,6 +183,11 @@ void TPalettePanel::SetScrollHint(const QString& hint) {
     btScrollRight->setToolTip(hint);
 }
 
+void TPalettePanel::SetEmptyText(const QString& text) {
+    EmptyTextValue = text;
+    pbxColors->update();
+}
+
 void TPalettePanel::SetMoveHint(const QString& hint) {
     MoveHintText = hint;
     btMoveLeft->setToolTip(hint);
@@ -265,6 +270,13 @@ void TPalettePanel::StripClicked(int x) {
 void TPalettePanel::PaintStrip(QPainter& painter) const {
     const QPalette& colours = palette();
     painter.fillRect(pbxColors->rect(), colours.window());
+    if (ColorList.Count() == 0 && !EmptyTextValue.isEmpty()) {
+        painter.setPen(colours.color(QPalette::Disabled, QPalette::WindowText));
+        const QRect room = pbxColors->rect().adjusted(4, 0, -4, 0);
+        painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap,
+                         painter.fontMetrics().elidedText(EmptyTextValue, Qt::ElideRight, 2 * room.width()));
+        return;
+    }
     const int last = std::min(PositionValue + ButtonCount, ColorList.Count());
     for (int index = PositionValue; index < last; ++index) {
         const QRect button((index - PositionValue) * ButtonWidthValue, 0, ButtonWidthValue,

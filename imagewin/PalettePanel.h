@@ -57,6 +57,10 @@ public:
     void SetScrollHint(const QString& hint);
     QString MoveHint() const { return MoveHintText; }
     void SetMoveHint(const QString& hint);
+    // Written on the strip while the collection has no entries, so that a new
+    // user learns what the empty strip is for.
+    QString EmptyText() const { return EmptyTextValue; }
+    void SetEmptyText(const QString& text);
 
     // Whether the entries changed since the owner last cleared the flag
     // (after a successful save). Loading through Colors() leaves it alone.
@@ -112,6 +116,7 @@ private:
     bool ModifiedValue = false;
     QString ScrollHintText;
     QString MoveHintText;
+    QString EmptyTextValue;
 
     QToolButton* btScrollLeft;
     TPaletteStrip* pbxColors;

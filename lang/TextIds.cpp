@@ -79,6 +79,9 @@ constexpr TTextId Ids[] = {
     common::AskBreakExample,
     common::Break,
     common::Continue,
+    common::HelpContents,
+    common::HelpBack,
+    common::HelpForward,
 
     main_menu::File,
     main_menu::Open,
@@ -134,6 +137,9 @@ constexpr TTextId Ids[] = {
     main_menu::About,
     main_menu::SendTo,
     main_menu::TranslateExample,
+    main_menu::RotateClockwise,
+    main_menu::RotateHalfTurn,
+    main_menu::RotateCounterClockwise,
 
     main_toolbar::Open,
     main_toolbar::SaveAs,
@@ -192,6 +198,7 @@ constexpr TTextId Ids[] = {
     bottom_toolbar::AddGammaHint,
     bottom_toolbar::DeleteGammaCaption,
     bottom_toolbar::DeleteGammaHint,
+    bottom_toolbar::CollectionEmpty,
 
     main_dialogs::ImageFilter,
     main_dialogs::CollectionFilter,
@@ -317,6 +324,7 @@ constexpr TTextId Ids[] = {
     image_resolution::UserDefined,
     image_resolution::Horizontal,
     image_resolution::Vertical,
+    image_resolution::NoPrinter,
 
     image_information::Caption,
     image_information::BitDepth,

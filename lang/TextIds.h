@@ -33,7 +33,7 @@ namespace text {
 // Messages, box captions and the words many dialogs share.
 namespace common {
 inline constexpr char SectionName[] = "Common";
-inline constexpr TTextSection Section{SectionName, 83};
+inline constexpr TTextSection Section{SectionName, 86};
 
 inline constexpr TTextId NewUntitledName{SectionName, 0, "%d"};
 inline constexpr TTextId AskSaveCollection{SectionName, 1, ""};
@@ -117,6 +117,10 @@ inline constexpr TTextId WordBits{SectionName, 77, ""};   // after a bit count
 inline constexpr TTextId AskBreakExample{SectionName, 80, "%s%s"};
 inline constexpr TTextId Break{SectionName, 81, ""};
 inline constexpr TTextId Continue{SectionName, 82, ""};
+// The help window's buttons; its title while a page names none is Help.
+inline constexpr TTextId HelpContents{SectionName, 83, ""};
+inline constexpr TTextId HelpBack{SectionName, 84, ""};
+inline constexpr TTextId HelpForward{SectionName, 85, ""};
 
 // ErrorCode of a colour collection after a failed load or save.
 inline constexpr TCodeText CollectionErrorTexts[] = {
@@ -130,7 +134,7 @@ inline constexpr TCodeText CollectionErrorTexts[] = {
 // Main window menu captions; the collection panel's menu is in bottom_toolbar.
 namespace main_menu {
 inline constexpr char SectionName[] = "Main Menu";
-inline constexpr TTextSection Section{SectionName, 55};
+inline constexpr TTextSection Section{SectionName, 58};
 
 inline constexpr TTextId File{SectionName, 0, ""};
 inline constexpr TTextId Open{SectionName, 1, ""};
@@ -178,6 +182,9 @@ inline constexpr TTextId TechnicalSupport{SectionName, 50, ""};
 inline constexpr TTextId About{SectionName, 52, ""};
 inline constexpr TTextId SendTo{SectionName, 53, ""};
 inline constexpr TTextId TranslateExample{SectionName, 54, ""};
+inline constexpr TTextId RotateClockwise{SectionName, 55, ""};
+inline constexpr TTextId RotateHalfTurn{SectionName, 56, ""};
+inline constexpr TTextId RotateCounterClockwise{SectionName, 57, ""};
 } // namespace main_menu
 
 // Tool bar hints, unless the name says caption.
@@ -213,7 +220,7 @@ inline constexpr TTextId CreateNewImageCaption{SectionName, 23, ""};
 // The lower panel: references, operation list, groups, collection and gammas.
 namespace bottom_toolbar {
 inline constexpr char SectionName[] = "Bottom Toolbar";
-inline constexpr TTextSection Section{SectionName, 33};
+inline constexpr TTextSection Section{SectionName, 34};
 
 inline constexpr TTextId BlackHint{SectionName, 0, ""};
 inline constexpr TTextId WhiteHint{SectionName, 1, ""};
@@ -247,6 +254,7 @@ inline constexpr TTextId AddGammaCaption{SectionName, 29, ""};
 inline constexpr TTextId AddGammaHint{SectionName, 30, ""};
 inline constexpr TTextId DeleteGammaCaption{SectionName, 31, ""};
 inline constexpr TTextId DeleteGammaHint{SectionName, 32, ""};
+inline constexpr TTextId CollectionEmpty{SectionName, 33, ""}; // shown on the empty collection strip
 } // namespace bottom_toolbar
 
 // File dialog filters and titles. The filters keep their patterns in every
@@ -426,7 +434,7 @@ inline constexpr TTextId Proportions{SectionName, 4, ""};
 
 namespace image_resolution {
 inline constexpr char SectionName[] = "Image Resolution";
-inline constexpr TTextSection Section{SectionName, 8};
+inline constexpr TTextSection Section{SectionName, 9};
 
 inline constexpr TTextId Caption{SectionName, 0, ""};
 inline constexpr TTextId CurrentResolution{SectionName, 1, ""}; // the dialog appends " %d x %d dpi"
@@ -436,6 +444,7 @@ inline constexpr TTextId Printer{SectionName, 4, ""};
 inline constexpr TTextId UserDefined{SectionName, 5, ""};
 inline constexpr TTextId Horizontal{SectionName, 6, ""};
 inline constexpr TTextId Vertical{SectionName, 7, ""};
+inline constexpr TTextId NoPrinter{SectionName, 8, ""}; // in place of the printer's name
 } // namespace image_resolution
 
 namespace image_information {

@@ -50,6 +50,10 @@ public:
     // and is disabled while parent is.
     TColCorParam(TConfigSettings& settings, QWidget* parent);
 
+    // Takes the texts of the loaded language; the window is made before the
+    // language file is read.
+    void TranslateControls();
+
     // Shows the record's six fields and enables the check boxes to match.
     // Levels the combo boxes cannot show (a damaged record) are brought into
     // range and written back, so that what the window shows is what runs.
@@ -99,7 +103,6 @@ protected:
 
 private:
     void UpdateEnabling();
-    void TranslateControls();
 
     TConfigSettings& Settings;
 };

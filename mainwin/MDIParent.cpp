@@ -12,6 +12,7 @@
 #include "imagewin/ToolCursors.h"
 #include "lang/LanguageUnit.h"
 #include "lang/MessageBoxes.h"
+#include "lang/QtTranslations.h"
 #include "lang/TextIds.h"
 #include "mainwin/About.h"
 #include "mainwin/ColCorParam.h"
@@ -35,9 +36,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -50,6 +53,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -146,19 +152,26 @@ void TfrmMDIParent::CreateMenus() {
 
     mmnFile = menuBar()->addMenu(QString());
     mnOpen = plain(mmnFile);
+    mnOpen->setShortcut(QKeySequence::Open);
     mnSaveAs = plain(mmnFile);
+    // There is no save to the same name, so both usual keys save under a name.
+    mnSaveAs->setShortcuts({QKeySequence(QKeySequence::Save), QKeySequence(QKeySequence::SaveAs)});
     mmnFile->addSeparator();
     mnAcquire = plain(mmnFile);
     mnSelectSource = plain(mmnFile);
     mmnFile->addSeparator();
     mnClipboard = mmnFile->addMenu(QString());
+    // An edit with the focus keeps these keys for its own text.
     mnCopyImage = plain(mnClipboard);
+    mnCopyImage->setShortcut(QKeySequence::Copy);
     mnPasteImage = plain(mnClipboard);
+    mnPasteImage->setShortcut(QKeySequence::Paste);
     mmnFile->addSeparator();
     mnOpenPalette = plain(mmnFile);
     mnSavePaletteAs = plain(mmnFile);
     mmnFile->addSeparator();
     mnPrintImage = plain(mmnFile);
+    mnPrintImage->setShortcut(QKeySequence::Print);
     mnPrintAllImages = plain(mmnFile);
     mnSendTo = plain(mmnFile);
     mnSeparatorRecentFiles = mmnFile->addSeparator();
@@ -175,9 +188,9 @@ void TfrmMDIParent::CreateMenus() {
     mnImageResize = plain(mmnImage);
     mnResolution = plain(mmnImage);
     mnRotate = mmnImage->addMenu(QString());
-    mnRotate90 = mnRotate->addAction(QStringLiteral("90°"));
-    mnRotate180 = mnRotate->addAction(QStringLiteral("180°"));
-    mnRotate270 = mnRotate->addAction(QStringLiteral("270°"));
+    mnRotate90 = plain(mnRotate);
+    mnRotate180 = plain(mnRotate);
+    mnRotate270 = plain(mnRotate);
     mnConvertToGray = plain(mmnImage);
     mnPanorama = plain(mmnImage);
 
@@ -205,7 +218,9 @@ void TfrmMDIParent::CreateMenus() {
             mmnWindows->removeAction(actions[i]);
         int number = 1;
         for (TfrmMDIChild* child : ImageWindows()) {
-            QAction* entry = mmnWindows->addAction(QStringLiteral("&%1 %2").arg(number++).arg(child->windowTitle()));
+            QString title = child->windowTitle();
+            title.replace(QStringLiteral("[*]"), child->isWindowModified() ? QStringLiteral("*") : QString());
+            QAction* entry = mmnWindows->addAction(QStringLiteral("&%1 %2").arg(number++).arg(title));
             entry->setCheckable(true);
             entry->setChecked(child == ActiveImageWindow());
             connect(entry, &QAction::triggered, this, [this, child] { Mdi->setActiveSubWindow(child); });
@@ -349,6 +364,57 @@ void TfrmMDIParent::CreateToolBar() {
             [this](bool checked) { ConfigSettings.CreateNewWindow = checked ? 1 : 0; });
 }
 
+namespace {
+
+// Holds the lower panel at the window's width: when the panel's controls need
+// more room than the window has, they scroll sideways instead of widening the
+// main window.
+class TBottomPanelArea final : public QScrollArea {
+public:
+    explicit TBottomPanelArea(QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("BottomPanelArea"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &TBottomPanelArea::ScheduleHeight);
+    }
+
+    void setWidget(QWidget* panel) {
+        QScrollArea::setWidget(panel);
+        panel->installEventFilter(this);
+        ScheduleHeight();
+    }
+
+    QSize sizeHint() const override {
+        const QSize content = widget() ? widget()->minimumSizeHint() : QSize();
+        const int bar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
+        return QSize(content.width(), content.height() + bar);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        ScheduleHeight();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            ScheduleHeight();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    // The bar shows or hides only after the area has settled its ranges, so
+    // the height that makes room for it is set once events are handled.
+    void ScheduleHeight() {
+        QTimer::singleShot(0, this, [this] { setFixedHeight(sizeHint().height()); });
+    }
+};
+
+} // namespace
+
 void TfrmMDIParent::CreateBottomPanel() {
     QWidget* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -447,7 +513,9 @@ void TfrmMDIParent::CreateBottomPanel() {
     row->addWidget(btFromImage);
     CreateCollectionPanel(row);
     row->addStretch(1);
-    column->addWidget(panel);
+    auto* panelArea = new TBottomPanelArea(central);
+    panelArea->setWidget(panel);
+    column->addWidget(panelArea);
     setCentralWidget(central);
 
     connect(btWhite, &QToolButton::clicked, this, [this] { PressReferenceButton(btWhite, ToolReferenceWhite); });
@@ -577,9 +645,21 @@ void TfrmMDIParent::AddCollectionColour(uint8_t red, uint8_t green, uint8_t blue
     cmpPalette->AddColor(entry);
 }
 
-void TfrmMDIParent::mnOpenPaletteClick() {
+bool TfrmMDIParent::SaveCollectionBeforeLeaving() {
+    if (ConfigSettings.SaveCollectionOnClose && !PaletteFileName.isEmpty()) {
+        // A failed save of a collection without changes loses nothing; one
+        // with changes must not be left behind.
+        return SaveCollectionFile(PaletteFileName) || !cmpPalette->Modified();
+    }
     if (cmpPalette->Modified() && AskYesNo(T(text::common::AskSaveCollection)))
-        mnSavePaletteAsClick();
+        return mnSavePaletteAsClick();
+    return true;
+}
+
+void TfrmMDIParent::mnOpenPaletteClick() {
+    // The current collection stays when its changes could not be saved.
+    if (cmpPalette->Modified() && AskYesNo(T(text::common::AskSaveCollection)) && !mnSavePaletteAsClick())
+        return;
     const QString fileName = AskCollectionFileName(false);
     if (fileName.isEmpty())
         return;
@@ -587,12 +667,12 @@ void TfrmMDIParent::mnOpenPaletteClick() {
     OpenCollectionFile(fileName);
 }
 
-void TfrmMDIParent::mnSavePaletteAsClick() {
+bool TfrmMDIParent::mnSavePaletteAsClick() {
     const QString fileName = AskCollectionFileName(true);
     if (fileName.isEmpty())
-        return;
+        return false;
     PaletteDirectory = QFileInfo(fileName).absolutePath();
-    SaveCollectionFile(fileName);
+    return SaveCollectionFile(fileName);
 }
 
 void TfrmMDIParent::mnAddCollectionClick() {
@@ -684,6 +764,8 @@ void TfrmMDIParent::CreateGammaList() {
 
 void TfrmMDIParent::edtGammaClickEdit() {
     if (!panelGammas->isVisible()) {
+        // Room for the heading and the buttons in the language's words.
+        panelGammas->resize(panelGammas->sizeHint().expandedTo(QSize(190, 150)));
         // Just above the lower panel, at the left edge of the gamma group.
         const QPoint panelTop = BottomPanel->mapTo(this, QPoint(0, 0));
         const QPoint groupLeft = ColCorParamPanel->mapTo(this, QPoint(0, 0));
@@ -729,11 +811,25 @@ TGammaValues TfrmMDIParent::GammaListValues() const {
     return values;
 }
 
+namespace {
+
+QString PixelReadout(int x, int y, int r, int g, int b) {
+    return QStringLiteral("(%1,%2)   R:%3,G:%4,B:%5").arg(x).arg(y).arg(r).arg(g).arg(b);
+}
+
+// Room for a text in a status panel, with the label's own margins.
+int StatusPanelWidth(const QLabel& label, const QString& text) {
+    return label.fontMetrics().horizontalAdvance(text) + 2 * label.margin() + 8;
+}
+
+} // namespace
+
 void TfrmMDIParent::CreateStatusLine() {
     StatusPixel = new QLabel(this);
-    StatusPixel->setFixedWidth(170);
+    // Sized for the widest read-out, six-digit coordinates included, so that
+    // the panel neither cuts the blue value nor jumps while the mouse moves.
+    StatusPixel->setMinimumWidth(StatusPanelWidth(*StatusPixel, PixelReadout(888888, 888888, 888, 888, 888)));
     StatusTool = new QLabel(this);
-    StatusTool->setFixedWidth(70);
     statusBar()->addWidget(StatusPixel);
     statusBar()->addWidget(StatusTool);
 }
@@ -760,6 +856,9 @@ void TfrmMDIParent::TranslateControls() {
         {mnImageResize, main_menu::Resize},
         {mnResolution, main_menu::Resolution},
         {mnRotate->menuAction(), main_menu::Rotate},
+        {mnRotate90, main_menu::RotateClockwise},
+        {mnRotate180, main_menu::RotateHalfTurn},
+        {mnRotate270, main_menu::RotateCounterClockwise},
         {mnConvertToGray, main_menu::ConvertToGray},
         {mnPanorama, main_menu::Panorama},
         {mmnOptions, main_menu::Options},
@@ -859,10 +958,16 @@ bool TfrmMDIParent::Initialise() {
         ShowErrorBox(FormatText(QString::fromLatin1(CantOpenFileText), QDir::toNativeSeparators(languagePath)));
         return false;
     }
+    // Qt's own dialogs and message box buttons speak the chosen language too.
+    (void)InstallQtTranslations(LanguageFileLocale(languagePath));
     TranslateControls();
+    // The helper windows were made before the language was known.
+    Progress->TranslateControls();
+    ColCorParam->TranslateControls();
 
     cmpPalette->SetScrollHint(T(text::bottom_toolbar::CollectionScrollHint));
     cmpPalette->SetMoveHint(T(text::bottom_toolbar::CollectionMoveHint));
+    cmpPalette->SetEmptyText(T(text::bottom_toolbar::CollectionEmpty));
     mnAddCollection->setText(T(text::bottom_toolbar::AddColor));
     mnEditCollection->setText(T(text::bottom_toolbar::EditColor));
     mnDeleteCollection->setText(T(text::bottom_toolbar::DeleteColor));
@@ -890,6 +995,9 @@ bool TfrmMDIParent::Initialise() {
     }
     Recording = false;
     platform::SetHelpFile(QDir(ProgramDirectory()).filePath(QStringLiteral("help")));
+    platform::SetHelpCaptions({T(text::common::Help), T(text::common::HelpContents), T(text::common::HelpBack),
+                               T(text::common::HelpForward)});
+    platform::InstallHelpKey();
     cmbImageOperation->setWhatsThis(QString::number(HelpTopicOperationList));
     const QString title = QStringLiteral("%1 %2").arg(QLatin1String(ProductName), QLatin1String(ProductVersion));
     QGuiApplication::setApplicationDisplayName(title);
@@ -955,14 +1063,14 @@ void TfrmMDIParent::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Changes to the collection that could not be saved keep the program open.
+    if (!SaveCollectionBeforeLeaving()) {
+        event->ignore();
+        return;
+    }
     Recording = false;
     for (auto& slot : RepeatSlots)
         slot.reset();
-    if (ConfigSettings.SaveCollectionOnClose && !PaletteFileName.isEmpty()) {
-        SaveCollectionFile(PaletteFileName);
-    } else if (cmpPalette->Modified() && AskYesNo(T(text::common::AskSaveCollection))) {
-        mnSavePaletteAsClick();
-    }
 
     ConfigSettings.Placement = CurrentPlacement();
     ColCorParam->StorePlacement();
@@ -992,18 +1100,42 @@ TWindowPlacement TfrmMDIParent::CurrentPlacement() const {
     return placement;
 }
 
+QRect TfrmMDIParent::FitOnScreen(const QRect& wanted, const QRect& available, int titleBarHeight) {
+    // The rectangle is the window's inside; its title bar and borders must be
+    // on the screen as well, or the window cannot be moved.
+    constexpr int Border = 8;
+    const QRect room = available.adjusted(Border, titleBarHeight + Border, -Border, -Border);
+    if (room.width() <= 0 || room.height() <= 0)
+        return wanted;
+    QRect fitted(wanted.topLeft(), wanted.size().boundedTo(room.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() + 1 - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() + 1 - fitted.height()));
+    return fitted;
+}
+
 void TfrmMDIParent::RestorePlacement(const TWindowPlacement& placement) {
     constexpr uint32_t ShowMaximized = 3;
-    if (placement.Length != sizeof placement)
-        return; // no stored placement: the window keeps its designed place
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 8;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (placement.Length != sizeof placement) {
+        // No stored placement: the designed size, in the middle of the screen.
+        if (primary) {
+            QRect centred(QPoint(0, 0), size());
+            centred.moveCenter(primary->availableGeometry().center());
+            setGeometry(FitOnScreen(centred, primary->availableGeometry(), titleBar));
+        }
+        return;
+    }
     const TRect& r = placement.NormalPosition;
     const QRect normal(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-    // A stored rectangle that no screen shows any more would hide the window.
-    bool onScreen = false;
+    // A stored rectangle that no screen shows any more would hide the window;
+    // one that a screen shows only in part is brought wholly onto it.
+    const QScreen* showing = nullptr;
     for (const QScreen* screen : QGuiApplication::screens())
-        onScreen = onScreen || screen->availableGeometry().intersects(normal);
-    if (normal.width() >= 200 && normal.height() >= 150 && onScreen)
-        setGeometry(normal);
+        if (!showing && screen->availableGeometry().intersects(normal))
+            showing = screen;
+    if (normal.width() >= 200 && normal.height() >= 150 && showing)
+        setGeometry(FitOnScreen(normal, showing->availableGeometry(), titleBar));
     if (placement.ShowCmd == ShowMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -1049,6 +1181,13 @@ void TfrmMDIParent::SetToolMode(uint8_t mode) {
                                                  &StatusRegion, &StatusRegion, &StatusRegion,  &StatusTakeColor,
                                                  &StatusArea,   &StatusArea,   &StatusFragment, nullptr};
     StatusTool->setText(mode < std::size(statusTexts) && statusTexts[mode] ? T(*statusTexts[mode]) : QString());
+    // The panel keeps the width of the longest tool text of the language, so
+    // that changing tools does not shift the status line.
+    int toolWidth = 0;
+    for (const TTextId* id : statusTexts)
+        if (id)
+            toolWidth = std::max(toolWidth, StatusPanelWidth(*StatusTool, T(*id)));
+    StatusTool->setMinimumWidth(toolWidth);
 }
 
 void TfrmMDIParent::cmbImageOperationChange(int index) {
@@ -1083,7 +1222,27 @@ void TfrmMDIParent::ScheduleCommandUpdate() {
     });
 }
 
+int TfrmMDIParent::WidthForTitle(const QString& title, const QFont& font) {
+    // The window manager adds the program's name to every title and draws it
+    // in a bolder font beside an icon and up to three buttons.
+    QFont titleFont(font);
+    titleFont.setBold(true);
+    const QString shown = title + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    return QFontMetrics(titleFont).horizontalAdvance(shown) + 130;
+}
+
 bool TfrmMDIParent::eventFilter(QObject* watched, QEvent* event) {
+    // A dialog narrower than its title would show it cut off.
+    if (event->type() == QEvent::Show) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->isWindow() && !dialog->windowTitle().isEmpty()) {
+            const int wanted = WidthForTitle(dialog->windowTitle(), dialog->font());
+            const QScreen* screen = dialog->screen();
+            const int room = screen ? screen->availableGeometry().width() * 9 / 10 : wanted;
+            if (dialog->width() < std::min(wanted, room))
+                dialog->resize(std::min(wanted, room), dialog->height());
+        }
+    }
     // Command states follow every event except pointer movement. The update
     // runs once after the current burst of events rather than for each, and
     // the events it causes itself (timers, repaints, enabling) do not ask
@@ -1205,7 +1364,7 @@ TColorRef TfrmMDIParent::CurrentCollectionColor() const {
 }
 
 void TfrmMDIParent::ReportPixel(int x, int y, int b, int g, int r) {
-    StatusPixel->setText(QStringLiteral("(%1,%2)   R:%3,G:%4,B:%5").arg(x).arg(y).arg(r).arg(g).arg(b));
+    StatusPixel->setText(PixelReadout(x, y, r, g, b));
 }
 
 void TfrmMDIParent::AddRecentFile(const QString& fileName) {
@@ -1303,25 +1462,23 @@ void TfrmMDIParent::mnRotateClick(uint8_t mode) {
     QApplication::restoreOverrideCursor();
     if (result == GeometryNoMemory)
         ShowErrorBox(T(text::common::ErrorNoMemory));
-    if (result == GeometryDone && rotated) {
-        // A turn moves pixels without changing them, so the automatic points
-        // stay valid whichever window the result goes to.
-        rotated->WhitePoint = child->Image().WhitePoint;
-        rotated->BlackPoint = child->Image().BlackPoint;
+    if (result == GeometryDone && rotated)
         PlaceGeometryResult(child, std::move(rotated));
-    }
     Busy = false;
 }
 
 void TfrmMDIParent::PlaceGeometryResult(TfrmMDIChild* source, std::unique_ptr<TDIBImage> result) {
+    // Turning, cropping and resampling keep the picture's tones, so the points
+    // measured on the source stay its automatic points wherever the result
+    // goes; a later correction then behaves the same in a new window and in
+    // place.
     result->Corrected = source->Image().Corrected;
-    if (ConfigSettings.CreateNewWindow) {
-        result->WhitePoint = source->Image().WhitePoint;
-        result->BlackPoint = source->Image().BlackPoint;
+    result->WhitePoint = source->Image().WhitePoint;
+    result->BlackPoint = source->Image().BlackPoint;
+    if (ConfigSettings.CreateNewWindow)
         CreateImageWindow(std::move(result));
-    } else {
+    else
         source->ReplaceImage(std::move(result), NewUntitledName());
-    }
 }
 
 void TfrmMDIParent::mnImageResizeClick() {

@@ -213,7 +213,11 @@ public:
     bool SaveCollectionFile(const QString& fileName);
     void AddCollectionColour(uint8_t red, uint8_t green, uint8_t blue, const QString& comment);
     void mnOpenPaletteClick();
-    void mnSavePaletteAsClick();
+    // False when the user cancelled or the file could not be written.
+    bool mnSavePaletteAsClick();
+    // Offers or performs the save of the collection that closing or opening
+    // another collection needs; false when changes would be lost.
+    bool SaveCollectionBeforeLeaving();
     void mnAddCollectionClick();
     void mnEditCollectionClick();
     void cmpPaletteColorChanged();
@@ -231,6 +235,12 @@ public:
     void btDeleteGammaClick();
     // The values of the list, as stored between runs.
     TGammaValues GammaListValues() const;
+
+    // The inside rectangle of a window moved and shrunk so that the whole
+    // window, title bar included, lies within the available screen area.
+    static QRect FitOnScreen(const QRect& wanted, const QRect& available, int titleBarHeight);
+    // The width a window needs to show its whole title in the title bar.
+    static int WidthForTitle(const QString& title, const QFont& font);
 
 signals:
     // A colour taken from an image window (0x49A), for the colour collection.

@@ -318,9 +318,15 @@ bool TfrmMDIParent::RunFilter(TOperationRun& run) {
         // Selecting only thins the mask, so the first pass may always stop;
         // later passes select on an image already changed in place.
         ShowProgress(T(text::common::ProgressSelectFilterColors), pass == 1 || run.NewWindow);
-        done = SelectLayer(input, slot->Ranges, mask, nullptr, EngineProgress());
-        if (!done)
+        const TSelectResult selected = SelectLayerPixels(input, slot->Ranges, mask, nullptr, EngineProgress());
+        done = selected == TSelectResult::Done;
+        if (!done) {
+            if (selected == TSelectResult::NoMemory) {
+                HideProgress();
+                ShowNoMemory();
+            }
             break;
+        }
         mask.ClearRuns(nullptr, 2);
         ShowProgress(T(text::common::ProgressProcessImage), run.NewWindow);
         run.Touched = true;
@@ -363,9 +369,6 @@ void TfrmMDIParent::CutFragment() {
     if (result == GeometryDone && cropped) {
         window->Fragment = TRect{};
         window->Canvas()->update();
-        // A part of the picture keeps the points measured on the whole.
-        cropped->WhitePoint = window->Image().WhitePoint;
-        cropped->BlackPoint = window->Image().BlackPoint;
         PlaceGeometryResult(window, std::move(cropped));
     }
     Busy = false;

@@ -50,12 +50,9 @@ TProgressForm::TProgressForm(QWidget* parent, TMillisecondClock clock)
     pbProgress->setRange(0, 100);
     pbProgress->setTextVisible(false); // the label above shows the per cent
     pbProgress->setMinimumWidth(320);
-    lbEstimatedCaption->setText(Language().GetText(text::progress_box::EstimatedTime));
     lbEstimatedTime->setObjectName(QStringLiteral("lbEstimatedTime"));
-    lbElapsedCaption->setText(Language().GetText(text::progress_box::ElapsedTime));
     lbElapsedTime->setObjectName(QStringLiteral("lbElapsedTime"));
     btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->setText(Language().GetText(text::common::Cancel));
     btCancel->setAutoDefault(false);
     connect(btCancel, &QPushButton::clicked, this, &TProgressForm::btCancelClick);
 
@@ -75,7 +72,14 @@ TProgressForm::TProgressForm(QWidget* parent, TMillisecondClock clock)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    TranslateControls();
     Reset(QString(), true, 0);
+}
+
+void TProgressForm::TranslateControls() {
+    lbEstimatedCaption->setText(Language().GetText(text::progress_box::EstimatedTime));
+    lbElapsedCaption->setText(Language().GetText(text::progress_box::ElapsedTime));
+    btCancel->setText(Language().GetText(text::common::Cancel));
 }
 
 void TProgressForm::Reset(const QString& caption, bool cancelAllowed, int delayMs) {

@@ -35,6 +35,10 @@ public:
 
     explicit TProgressForm(QWidget* parent = nullptr, TMillisecondClock clock = {});
 
+    // Takes the captions of the loaded language: the main window makes this
+    // window before it reads the language file.
+    void TranslateControls();
+
     // Prepares the window for a new operation without showing it: caption,
     // whether Cancel may be pressed, the delay before the window appears,
     // times "00:00:00", per cent empty, not cancelled.

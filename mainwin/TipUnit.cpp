@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QString T(const TTextId& id) { return Language().GetText(id); }
 } // namespace
@@ -28,7 +30,6 @@ TTipBox::TTipBox(TLocalSettings& settings, QWidget* parent) : QDialog(parent), S
     lbHeading->setFont(headingFont);
     lbBody = new QLabel(this);
     lbBody->setWordWrap(true);
-    lbBody->setMinimumWidth(420);
     lbBody->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     layout->addWidget(lbHeading);
     layout->addWidget(lbBody, 1);
@@ -55,6 +56,14 @@ TTipBox::TTipBox(TLocalSettings& settings, QWidget* parent) : QDialog(parent), S
     connect(btNo, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(btNext, &QPushButton::clicked, this, [this] { ShowTechnique(Following(Current)); });
 
+    // The body keeps the height of the longest technique, so that "Next"
+    // never cuts off the question that "Yes" answers and the buttons stay put.
+    int bodyHeight = 0;
+    for (int technique = 1; technique <= TechniqueCount; ++technique) {
+        lbBody->setText(BodyText(technique));
+        bodyHeight = std::max(bodyHeight, lbBody->heightForWidth(BodyWidth));
+    }
+    lbBody->setMinimumSize(BodyWidth, bodyHeight);
     ShowTechnique(Settings.NextTechnique >= 1 && Settings.NextTechnique <= TechniqueCount ? Settings.NextTechnique
                                                                                              : 1);
     adjustSize();
@@ -67,7 +76,12 @@ void TTipBox::ShowTechnique(int technique) {
     Current = std::clamp(technique, 1, TechniqueCount);
     Settings.NextTechnique = Current;
     lbHeading->setText(T(Heading) + QLatin1Char(' ') + QString::number(Current));
-    lbBody->setText(T(Bodies[Current - 1]) + QStringLiteral("\n\n") + FormatText(T(Question), Current));
+    lbBody->setText(BodyText(Current));
+}
+
+QString TTipBox::BodyText(int technique) {
+    using namespace text::techniques;
+    return T(Bodies[technique - 1]) + QStringLiteral("\n\n") + FormatText(T(Question), technique);
 }
 
 int TTipBox::TechniqueToPlay(int storedNext) { return storedNext <= 1 ? TechniqueCount : storedNext - 1; }

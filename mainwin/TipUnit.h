@@ -36,6 +36,8 @@ public:
 
 private:
     static int Following(int technique) { return technique >= TechniqueCount ? 1 : technique + 1; }
+    static QString BodyText(int technique);
+    static constexpr int BodyWidth = 460;
 
     TLocalSettings& Settings;
     int Current = 1;

@@ -94,11 +94,18 @@ private slots:
 
     void sizeWithoutResolutionStaysInPixels() {
         auto image = Image(40, 30, 0);
-        int32_t unit = UnitCentimeters;
-        TImageSizeForm form(*image, unit, false);
-        QCOMPARE(form.Unit(), UnitPixels);
-        QVERIFY(!form.cmbUnits->isEnabled());
-        QCOMPARE(form.edtWidth->text(), QStringLiteral("40"));
+        // The user's unit survives a picture without a resolution, whether
+        // the dialog is cancelled or accepted.
+        for (const bool accepted : {false, true}) {
+            int32_t unit = UnitCentimeters;
+            TImageSizeForm form(*image, unit, false);
+            QCOMPARE(form.Unit(), UnitPixels);
+            QVERIFY(!form.cmbUnits->isEnabled());
+            QCOMPARE(form.edtWidth->text(), QStringLiteral("40"));
+            QCOMPARE(unit, int32_t(UnitCentimeters));
+            accepted ? form.accept() : form.reject();
+            QCOMPARE(unit, int32_t(UnitCentimeters));
+        }
     }
 
     void resolutionSourcesAndGuards() {

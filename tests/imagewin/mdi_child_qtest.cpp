@@ -158,7 +158,7 @@ private slots:
             window->ZoomOutStep();
         QCOMPARE(window->Zoom, zoom);
         QCOMPARE(window->ViewWidth, viewWidth);
-        QCOMPARE(window->windowTitle(), title);
+        QCOMPARE(window->windowTitle(), title + QStringLiteral("[*]"));
         QCOMPARE(window->ScrollIncrement(), zoom > 1 ? 3 * zoom : 3);
     }
 
@@ -199,6 +199,50 @@ private slots:
             TfrmMDIChild::Create(Host.get(), Mode, PictureName, MakeImage(50, 50), QPoint(44, 44));
         QCOMPARE(window->pos(), QPoint(44, 44));
         QCOMPARE(Host->Area.subWindowList(), QList<QMdiSubWindow*>{window});
+    }
+
+    void titleMarksUnsavedChanges() {
+        TfrmMDIChild* window = Open(MakeImage(20, 10));
+        QVERIFY(window->isWindowModified()); // a new picture is not on disk yet
+        window->MarkSaved();
+        QVERIFY(window->Saved);
+        QVERIFY(!window->isWindowModified());
+        window->SetZoom(2);
+        QVERIFY(!window->isWindowModified());
+        window->Changed();
+        QVERIFY(!window->Saved);
+        QVERIFY(window->isWindowModified());
+    }
+
+    void staysInsideTheWorkspace_data() {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("replacement"); // a picture put in afterwards, as a resize does
+        QTest::newRow("large picture, cascaded") << QSize(3000, 2000) << QPoint(154, 154) << QSize();
+        QTest::newRow("small picture near the corner") << QSize(300, 200) << QPoint(700, 500) << QSize();
+        QTest::newRow("enlarged by a resize") << QSize(100, 80) << QPoint(132, 132) << QSize(2400, 1800);
+        QTest::newRow("placed off the workspace") << QSize(100, 80) << QPoint(-40, 5000) << QSize();
+    }
+
+    // Title bar and borders stay in reach, whatever the picture and the place.
+    void staysInsideTheWorkspace() {
+        QFETCH(QSize, image);
+        QFETCH(QPoint, position);
+        QFETCH(QSize, replacement);
+        TfrmMDIChild* window =
+            TfrmMDIChild::Create(Host.get(), Mode, PictureName, MakeImage(image.width(), image.height()), position);
+        if (replacement.isValid())
+            window->ReplaceImage(MakeImage(replacement.width(), replacement.height()), PictureName);
+        const QRect workspace(QPoint(0, 0), Host->ClientAreaSize());
+        QVERIFY2(workspace.contains(window->geometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(window->x())
+                                .arg(window->y())
+                                .arg(window->width())
+                                .arg(window->height())));
+        // A cascaded window keeps its step when it can.
+        if (position.x() >= 0 && position.x() <= workspace.width() / 4 && position.y() <= workspace.height() / 4)
+            QCOMPARE(window->pos(), position);
     }
 
     void coordinateMapping_data() {
@@ -754,7 +798,8 @@ private slots:
         QVERIFY(!window->Saved);
         QCOMPARE(window->Image().Width(), 50);
         QCOMPARE(window->ImageWidth, 50);
-        QCOMPARE(window->windowTitle(), QStringLiteral("cut.bmp (1:1)"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("cut.bmp (1:1)[*]"));
+        QVERIFY(window->isWindowModified());
         QCOMPARE(window->size(), QSize(50 + window->FrameWidth, 40 + window->FrameHeight));
 
         window->Saved = true;

@@ -431,6 +431,26 @@ private slots:
         QCOMPARE(shortStrip.pixelColor(2 * w + w / 2, h / 2), shortPanel.palette().color(QPalette::Window));
     }
 
+    void emptyStripSaysWhatItIsFor() {
+        TPalettePanel panel;
+        const QColor ground = panel.palette().color(QPalette::Window);
+        const auto inked = [&](const QImage& strip) {
+            for (int y = 0; y < strip.height(); ++y)
+                for (int x = 0; x < strip.width(); ++x)
+                    if (strip.pixelColor(x, y) != ground)
+                        return true;
+            return false;
+        };
+        QVERIFY(!inked(Strip(panel)->grab().toImage()));
+        panel.SetEmptyText(QStringLiteral("Colors: double-click to add"));
+        QVERIFY(inked(Strip(panel)->grab().toImage()));
+        // Entries take the strip over.
+        Fill(panel, 1);
+        const QImage filled = Strip(panel)->grab().toImage();
+        QCOMPARE(filled.pixelColor(panel.ButtonWidth() / 2, panel.ButtonHeight() / 2), ColorOf(*panel.Colors()[0]));
+        QCOMPARE(filled.pixelColor(3 * panel.ButtonWidth(), panel.ButtonHeight() / 2), ground);
+    }
+
     void moveButtonsAndHints() {
         TPalettePanel panel;
         const int wide = panel.sizeHint().width();

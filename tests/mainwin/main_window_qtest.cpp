@@ -5,9 +5,11 @@
 #include "imagewin/MDIChild.h"
 #include "imagewin/PalettePanel.h"
 #include "imagewin/PrivateMessages.h"
+#include "imageio/ImageSize.h"
 #include "lang/LanguageUnit.h"
 #include "lang/MessageBoxes.h"
 #include "lang/TextIds.h"
+#include "mainwin/ColCorParam.h"
 #include "mainwin/IntEdit.h"
 #include "mainwin/MDIParent.h"
 #include "mainwin/Progress.h"
@@ -17,11 +19,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -98,6 +105,83 @@ private slots:
         QVERIFY(w.cmbCreateNewImage->isChecked());
         QCOMPARE(w.ToolMode, uint8_t(ToolNone));
         QVERIFY(!w.mnOpen->text().isEmpty());
+    }
+
+    void helperWindowsSpeakTheLoadedLanguage() {
+        // The helper windows are made before the language file is read.
+        Language().Clear();
+        TfrmMDIParent& w = Open();
+        auto* cancel = w.ProgressWindow()->findChild<QPushButton*>(QStringLiteral("btCancel"));
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), Language().GetText(text::common::Cancel));
+        QVERIFY(!cancel->text().isEmpty());
+        for (QLabel* label : w.ProgressWindow()->findChildren<QLabel*>())
+            if (label->objectName().isEmpty()) // the two captions
+                QVERIFY(!label->text().isEmpty());
+        QCOMPARE(w.ColCorParam->windowTitle(), Language().GetText(text::correction_parameters::Caption));
+    }
+
+    void statusPanelsShowTheirWholeTexts() {
+        TfrmMDIParent& w = Open();
+        w.CreateImageWindow(SmallImage());
+        for (const uint8_t tool : {ToolZoomIn, ToolZoomOut, ToolEyedropper, ToolInternalArea, ToolCutFragment}) {
+            w.SetToolMode(tool);
+            emit w.ActiveImageWindow()->Pixel(12345, 6789, 2, 250, 248);
+            QVERIFY(w.StatusPixel->text().endsWith(QStringLiteral("B:2")));
+            QCoreApplication::processEvents();
+            for (QLabel* panel : {w.StatusPixel, w.StatusTool})
+                QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text()),
+                         qPrintable(panel->text()));
+        }
+    }
+
+    void placementKeepsTheTitleBarOnTheScreen_data() {
+        QTest::addColumn<QRect>("wanted");
+        QTest::addColumn<QRect>("fitted");
+        // Screen area 0,0 1280x900 with a 30-pixel title bar and 8-pixel borders.
+        QTest::newRow("fits as it is") << QRect(100, 100, 800, 600) << QRect(100, 100, 800, 600);
+        QTest::newRow("title bar above the screen") << QRect(200, 0, 800, 600) << QRect(200, 38, 800, 600);
+        QTest::newRow("off the right and bottom") << QRect(900, 700, 800, 600) << QRect(472, 292, 800, 600);
+        QTest::newRow("larger than the screen") << QRect(-50, -50, 2000, 1500) << QRect(8, 38, 1264, 854);
+    }
+
+    void placementKeepsTheTitleBarOnTheScreen() {
+        QFETCH(QRect, wanted);
+        QFETCH(QRect, fitted);
+        QCOMPARE(TfrmMDIParent::FitOnScreen(wanted, QRect(0, 0, 1280, 900), 30), fitted);
+    }
+
+    void lowerPanelFitsTheWindowInsteadOfWideningIt() {
+        TfrmMDIParent& w = Open();
+        w.resize(700, 600);
+        QCoreApplication::processEvents();
+        const int width = w.width();
+        QVERIFY(width <= 700);
+        for (int operation = 0; operation < w.cmbImageOperation->count(); ++operation) {
+            w.cmbImageOperation->setCurrentIndex(operation);
+            emit w.cmbImageOperation->activated(operation);
+            w.AddCollectionColour(uint8_t(operation), 100, 200, QStringLiteral("A colour with a long comment"));
+            QCoreApplication::processEvents();
+            QCOMPARE(w.width(), width);
+        }
+        // Whatever does not fit stays reachable by scrolling the panel.
+        auto* area = w.findChild<QScrollArea*>(QStringLiteral("BottomPanelArea"));
+        QVERIFY(area);
+        QTRY_VERIFY(area->height() >= w.BottomPanel->minimumSizeHint().height());
+        w.cmbImageOperation->setCurrentIndex(OperationCorrectImage); // the next start's operation
+        emit w.cmbImageOperation->activated(OperationCorrectImage);
+    }
+
+    void dialogsAreWideEnoughForTheirTitles() {
+        TfrmMDIParent& w = Open();
+        QDialog dialog(&w);
+        dialog.setWindowTitle(QStringLiteral("Bildinformation"));
+        dialog.resize(120, 80);
+        dialog.show();
+        const int room = dialog.screen()->availableGeometry().width() * 9 / 10;
+        const int wanted = TfrmMDIParent::WidthForTitle(dialog.windowTitle(), dialog.font());
+        QVERIFY(wanted > 120);
+        QCOMPARE(dialog.width(), std::min(wanted, room));
     }
 
     void commandsFollowTheOpenWindows() {
@@ -280,6 +364,46 @@ private slots:
         w.cmbCreateNewImage->setChecked(true);
     }
 
+    void geometryKeepsTheAutomaticPoints() {
+        // Turning, resizing and cropping leave the picture's tones, so a later
+        // correction must see the same automatic points in place and in a new
+        // window.
+        TfrmMDIParent& w = Open();
+        const TColorTriple white = ColorTriple(201, 202, 203), black = ColorTriple(11, 12, 13);
+        for (const bool newWindow : {false, true}) {
+            w.cmbCreateNewImage->setChecked(newWindow);
+            for (const char* command : {"rotate", "resize", "crop"}) {
+                auto image = SmallImage(40, 30);
+                image->WhitePoint = white;
+                image->BlackPoint = black;
+                TfrmMDIChild* child = w.CreateImageWindow(std::move(image));
+                const QString name = command;
+                if (name == QLatin1String("rotate")) {
+                    w.mnRotateClick(0);
+                } else if (name == QLatin1String("resize")) {
+                    QTimer::singleShot(0, &w, [] {
+                        auto* form = qobject_cast<TImageSizeForm*>(QApplication::activeModalWidget());
+                        QVERIFY(form);
+                        form->chbProportions->setChecked(false);
+                        form->edtWidth->setText(QStringLiteral("17"));
+                        form->accept();
+                    });
+                    w.mnImageResizeClick();
+                } else {
+                    child->Fragment = TRect{2, 3, 12, 13};
+                    w.CutFragment();
+                }
+                TfrmMDIChild* result = w.ActiveImageWindow();
+                QVERIFY(result);
+                QCOMPARE(result != child, newWindow);
+                QVERIFY2(result->Image().Width() != 40, command);
+                QCOMPARE(result->Image().WhitePoint, white);
+                QCOMPARE(result->Image().BlackPoint, black);
+            }
+        }
+        w.cmbCreateNewImage->setChecked(true);
+    }
+
     void gammaListKeepsItsOrder() {
         TfrmMDIParent& w = Open();
         QCOMPARE(w.lstGammas->count(), 3);
@@ -376,6 +500,50 @@ private slots:
         QCOMPARE(boxes.Texts.last(), Language().GetText(text::common::ErrorNotCollection));
         QVERIFY(w.PaletteFileName.isEmpty());
         QCOMPARE(w.cmpPalette->Colors().Count(), 0);
+    }
+
+    void unsavedCollectionChangesKeepTheProgramOpen_data() {
+        QTest::addColumn<bool>("saveOnClose");
+        QTest::addColumn<QString>("saveAs"); // the answer of the save dialog
+        QTest::newRow("save dialog cancelled") << false << QString();
+        QTest::newRow("chosen file cannot be written") << false << QStringLiteral("missing/folder/mine.col");
+        QTest::newRow("saving on close fails") << true << QString();
+    }
+
+    void unsavedCollectionChangesKeepTheProgramOpen() {
+        QFETCH(bool, saveOnClose);
+        QFETCH(QString, saveAs);
+        TfrmMDIParent& w = Open();
+        TRecordingBoxes boxes; // answers Yes to "save the collection?"
+        TScopedMessageBoxHandler scoped(boxes);
+        QTemporaryDir folder;
+        const QString unwritable = folder.filePath(QStringLiteral("missing/folder/mine.col"));
+        w.ConfigSettings.SaveCollectionOnClose = saveOnClose;
+        w.PaletteFileName = saveOnClose ? unwritable : QString();
+        QStringList asked;
+        w.AskCollectionFileName = [&](bool save) {
+            asked << (save ? QStringLiteral("save") : QStringLiteral("open"));
+            return save && !saveAs.isEmpty() ? folder.filePath(saveAs) : QString();
+        };
+        w.AddCollectionColour(200, 100, 50, QString());
+
+        // Opening another collection keeps the current one when its save fails.
+        w.mnOpenPaletteClick();
+        QVERIFY(!asked.contains(QStringLiteral("open")));
+        QCOMPARE(w.cmpPalette->Colors().Count(), 1);
+        QVERIFY(w.cmpPalette->Modified());
+
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.cmpPalette->Colors().Count(), 1);
+        QVERIFY(w.cmpPalette->Modified());
+
+        // Once it can be saved, the program closes.
+        w.PaletteFileName = saveOnClose ? folder.filePath(QStringLiteral("mine.col")) : QString();
+        saveAs = QStringLiteral("mine.col");
+        QVERIFY(w.close());
+        QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("mine.col"))));
+        Window.reset();
     }
 
     void savedImageReopensFromTheRecentList() {

@@ -107,6 +107,29 @@ private slots:
         box.chbDisplayAgain->setChecked(false);
         QCOMPARE(Local.ShowTechniques, uint8_t(0)); // at once, not on close
     }
+
+    void everyTechniqueFitsTheDialog_data() {
+        QTest::addColumn<QString>("languageFile");
+        QTest::newRow("English") << QStringLiteral("English.ini");
+        QTest::newRow("German") << QStringLiteral("Deutsch.ini");
+    }
+
+    void everyTechniqueFitsTheDialog() {
+        // The question that Yes answers must stay in view after Next.
+        QFETCH(QString, languageFile);
+        QVERIFY(Language().LoadLanguageFile(LanguageFolder + QLatin1Char('/') + languageFile));
+        Local.NextTechnique = 1;
+        TTipBox box(Local);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        for (int technique = 1; technique <= TTipBox::TechniqueCount; ++technique) {
+            QCoreApplication::processEvents();
+            QVERIFY2(box.lbBody->height() >= box.lbBody->heightForWidth(box.lbBody->width()),
+                     qPrintable(QString::number(technique)));
+            box.btNext->click();
+        }
+        QVERIFY(Language().LoadLanguageFile(LanguageFolder + QStringLiteral("/English.ini")));
+    }
 };
 
 HUEBROOK_SANDBOXED_TEST_MAIN(OptionsTest)

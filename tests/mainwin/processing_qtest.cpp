@@ -23,7 +23,45 @@
 #include "RecordingBoxes.h"
 #include "SandboxedTestMain.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+// Lets a test make every large allocation that is allowed to fail fail, as it
+// would when memory runs short; the engine asks for its tables this way.
+namespace {
+bool failLargeNothrowAllocations = false;
+constexpr std::size_t LargeAllocation = 64 * 1024;
+} // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (failLargeNothrowAllocations && size >= LargeAllocation)
+        return nullptr;
+    return std::malloc(size ? size : 1);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -322,6 +360,25 @@ private slots:
         w.tbStartClick();
         QCOMPARE(w.CancelAllowed, (QList<bool>{true, false, false, false, false, false}));
         QCOMPARE(Pixel(source->Image(), 5, 2), ColorTriple(220, 220, 220));
+    }
+
+    void filterReportsAShortageOfMemory() {
+        TRecordingMainWindow& w = Open(false);
+        ChooseOperation(OperationFilter);
+        auto image = testimages::Blank(20, 6);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 20; ++x)
+                SetPixel(*image, x, y, ColorTriple(uint8_t(10 * x), 60, 160));
+        const std::vector<uint8_t> before = PixelBytes(*image);
+        TfrmMDIChild* source = w.CreateImageWindow(std::move(image));
+        source->Regions.Add(testimages::MakeRegion(RegionLayerArea, TRect{0, 0, 1, 1}));
+        failLargeNothrowAllocations = true;
+        w.tbStartClick();
+        failLargeNothrowAllocations = false;
+        QCOMPARE(Boxes.Texts, QStringList{Text(text::common::ErrorNoMemory)});
+        QVERIFY(PixelBytes(source->Image()) == before);
+        QVERIFY(!w.Busy);
+        QVERIFY(w.isEnabled());
     }
 
     void layerOperationsNeedRegions() {
