@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwin/MDIParent.h"
 
-#include "engine/Geometry.h"
-#include "imagewin/ColSelect.h"
 #include "imagewin/MDIChild.h"
 #include "imagewin/PalettePanel.h"
-#include "imageio/ImageInformation.h"
-#include "imageio/ImageResolution.h"
-#include "imageio/ImageSize.h"
 #include "imagewin/PrivateMessages.h"
 #include "imagewin/ToolCursors.h"
 #include "lang/LanguageUnit.h"
@@ -25,10 +20,7 @@
 #include "mainwin/RealEdit.h"
 #include "mainwin/RecentFiles.h"
 #include "mainwin/WorkingParameters.h"
-#include "engine/Measurements.h"
 #include "platform/Clipboard.h"
-#include "platform/FileDialogFilter.h"
-#include "platform/ListFiles.h"
 #include "platform/Help.h"
 #include "platform/Registry.h"
 
@@ -38,11 +30,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGroupBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -51,7 +40,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QScrollArea>
@@ -543,279 +531,27 @@ void TfrmMDIParent::CreateBottomPanel() {
             [this] { ConfigSettings.Gamma = float(edtGamma->GetValue()); });
 }
 
-void TfrmMDIParent::CreateCollectionPanel(QHBoxLayout* row) {
-    cmpPalette = new TPalettePanel(BottomPanel);
-    auto* labels = new QVBoxLayout;
-    lbRGB = new QLabel(BottomPanel);
-    lbComment = new QLabel(BottomPanel);
-    labels->addWidget(lbRGB);
-    labels->addWidget(lbComment);
-    row->addWidget(cmpPalette);
-    row->addLayout(labels);
-
-    popmnCollection = new QMenu(this);
-    mnAddCollection = popmnCollection->addAction(QString());
-    mnEditCollection = popmnCollection->addAction(QString());
-    mnDeleteCollection = popmnCollection->addAction(QString());
-    cmpPalette->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cmpPalette, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        TPaletteColor current;
-        const bool hasCurrent = cmpPalette->GetSelected(current);
-        mnEditCollection->setEnabled(hasCurrent);
-        mnDeleteCollection->setEnabled(hasCurrent);
-        popmnCollection->popup(cmpPalette->mapToGlobal(at));
-    });
-    connect(mnAddCollection, &QAction::triggered, this, &TfrmMDIParent::mnAddCollectionClick);
-    connect(mnEditCollection, &QAction::triggered, this, &TfrmMDIParent::mnEditCollectionClick);
-    connect(mnDeleteCollection, &QAction::triggered, this, [this] { cmpPalette->DeleteSelected(); });
-    connect(cmpPalette, &TPalettePanel::OnDblClick, this, [this] {
-        TPaletteColor current;
-        if (cmpPalette->GetSelected(current))
-            mnEditCollectionClick();
-        else
-            mnAddCollectionClick();
-    });
-    connect(cmpPalette, &TPalettePanel::OnColorClick, this,
-            [this] { PressReferenceButton(btSelectRegions, ToolLayerArea); });
-    connect(cmpPalette, &TPalettePanel::OnColorChanged, this, &TfrmMDIParent::cmpPaletteColorChanged);
-    connect(mnOpenPalette, &QAction::triggered, this, &TfrmMDIParent::mnOpenPaletteClick);
-    connect(mnSavePaletteAs, &QAction::triggered, this, &TfrmMDIParent::mnSavePaletteAsClick);
-    connect(btFromImage, &QToolButton::clicked, this, &TfrmMDIParent::FromImageClick);
-    connect(this, &TfrmMDIParent::ColorTaken, this,
-            [this](TColorRef color) { AddCollectionColour(RedOf(color), GreenOf(color), BlueOf(color), QString()); });
-
-    RunColorDialog = [](TfrmColor& dialog) { return dialog.exec() == QDialog::Accepted; };
-    AskCollectionFileName = [this](bool save) {
-        QFileDialog dialog(this, T(save ? text::main_dialogs::SaveCollectionTitle : text::main_dialogs::OpenCollectionTitle),
-                           PaletteDirectory);
-        dialog.setNameFilters(platform::FileDialogFilters(T(text::main_dialogs::CollectionFilter)));
-        dialog.setDefaultSuffix(QStringLiteral("col"));
-        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                         : QString();
-    };
-}
-
-void TfrmMDIParent::ShowCollectionError() {
-    for (const TCodeText& entry : text::common::CollectionErrorTexts)
-        if (entry.Code == cmpPalette->Colors().ErrorCode) {
-            ShowErrorBox(T(entry.Text));
-            return;
-        }
-    ShowErrorBox(QString());
-}
-
-void TfrmMDIParent::OpenCollectionFile(const QString& fileName) {
-    PaletteFileName = fileName;
-    cmpPalette->setToolTip(QFileInfo(fileName).fileName());
-    if (!fileName.isEmpty()) {
-        TPaletteList& colors = cmpPalette->Colors();
-        if (!QFileInfo(fileName).isFile()) {
-            // A file that cannot be opened at all is forgotten without a word.
-            colors.Clear();
-            PaletteFileName.clear();
-        } else if (!platform::LoadListFromFile(colors, fileName.toStdString())) {
-            ShowCollectionError();
-            PaletteFileName.clear();
-        }
-    }
-    cmpPalette->Reset();
-    cmpPalette->SetModified(false);
-    cmpPaletteColorChanged();
-}
-
-bool TfrmMDIParent::SaveCollectionFile(const QString& fileName) {
-    TPaletteList& colors = cmpPalette->Colors();
-    if (platform::SaveListToFile(colors, fileName.toStdString())) {
-        PaletteFileName = fileName;
-        cmpPalette->setToolTip(QFileInfo(fileName).fileName());
-        cmpPalette->SetModified(false);
-        return true;
-    }
-    ShowCollectionError();
-    return false;
-}
-
-void TfrmMDIParent::AddCollectionColour(uint8_t red, uint8_t green, uint8_t blue, const QString& comment) {
-    TPaletteColor entry;
-    entry.Color = RGBColor(red, green, blue);
-    entry.Color2 = entry.Color;
-    entry.Comment = comment.toStdString();
-    cmpPalette->AddColor(entry);
-}
-
-bool TfrmMDIParent::SaveCollectionBeforeLeaving() {
-    if (ConfigSettings.SaveCollectionOnClose && !PaletteFileName.isEmpty()) {
-        // A failed save of a collection without changes loses nothing; one
-        // with changes must not be left behind.
-        return SaveCollectionFile(PaletteFileName) || !cmpPalette->Modified();
-    }
-    if (cmpPalette->Modified() && AskYesNo(T(text::common::AskSaveCollection)))
-        return mnSavePaletteAsClick();
-    return true;
-}
-
-void TfrmMDIParent::mnOpenPaletteClick() {
-    // The current collection stays when its changes could not be saved.
-    if (cmpPalette->Modified() && AskYesNo(T(text::common::AskSaveCollection)) && !mnSavePaletteAsClick())
-        return;
-    const QString fileName = AskCollectionFileName(false);
-    if (fileName.isEmpty())
-        return;
-    PaletteDirectory = QFileInfo(fileName).absolutePath();
-    OpenCollectionFile(fileName);
-}
-
-bool TfrmMDIParent::mnSavePaletteAsClick() {
-    const QString fileName = AskCollectionFileName(true);
-    if (fileName.isEmpty())
-        return false;
-    PaletteDirectory = QFileInfo(fileName).absolutePath();
-    return SaveCollectionFile(fileName);
-}
-
-void TfrmMDIParent::mnAddCollectionClick() {
-    TfrmColor dialog(this, QString(), ConfigSettings.PaletteColor[0], ConfigSettings.PaletteColor[1],
-                     ConfigSettings.PaletteColor[2], T(text::color_dialog::AddCaption));
-    if (RunColorDialog(dialog))
-        AddCollectionColour(dialog.Red(), dialog.Green(), dialog.Blue(), dialog.Comment());
-}
-
-void TfrmMDIParent::mnEditCollectionClick() {
-    TPaletteColor entry;
-    if (!cmpPalette->GetSelected(entry))
-        return;
-    TfrmColor dialog(this, QString::fromStdString(entry.Comment), RedOf(entry.Color), GreenOf(entry.Color),
-                     BlueOf(entry.Color), T(text::color_dialog::EditCaption));
-    if (!RunColorDialog(dialog))
-        return;
-    entry.Color = RGBColor(dialog.Red(), dialog.Green(), dialog.Blue());
-    entry.Comment = dialog.Comment().toStdString();
-    cmpPalette->ReplaceSelected(entry);
-}
-
-void TfrmMDIParent::cmpPaletteColorChanged() {
-    TPaletteColor entry;
-    if (!cmpPalette->GetSelected(entry)) {
-        lbRGB->clear();
-        lbComment->clear();
-        return;
-    }
-    const uint8_t r = RedOf(entry.Color), g = GreenOf(entry.Color), b = BlueOf(entry.Color);
-    ConfigSettings.PaletteColor[0] = r;
-    ConfigSettings.PaletteColor[1] = g;
-    ConfigSettings.PaletteColor[2] = b;
-    lbRGB->setText(QStringLiteral("R:%1, G:%2, B:%3").arg(r).arg(g).arg(b));
-    QString comment = QString::fromStdString(entry.Comment);
-    const qsizetype lineBreak = comment.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (lineBreak >= 0)
-        comment.truncate(lineBreak);
-    if (comment.size() >= 20)
-        comment.truncate(19);
-    lbComment->setText(comment);
-}
-
-void TfrmMDIParent::FromImageClick() {
-    btFromImage->setChecked(false);
-    TfrmMDIChild* child = ActiveImageWindow();
-    if (!child)
-        return;
-    const TRefRegion* region = child->Regions.GetActive();
-    if (!region && child->Regions.Count() > 0)
-        region = child->Regions[0];
-    if (!region)
-        return;
-    const TRect rect = region->Rect();
-    TColorTriple color;
-    AverageAreaColor(child->Image(), &rect, color);
-    AddCollectionColour(color.R, color.G, color.B, QString());
-}
-
-void TfrmMDIParent::CreateGammaList() {
-    panelGammas = new QFrame(this);
-    panelGammas->setFrameShape(QFrame::Panel);
-    panelGammas->setFrameShadow(QFrame::Raised);
-    panelGammas->setAutoFillBackground(true);
-    auto* layout = new QGridLayout(panelGammas);
-    lbGammas = new QLabel(panelGammas);
-    lstGammas = new QListWidget(panelGammas);
-    lstGammas->setSortingEnabled(true); // texts with two decimals sort as their values
-    btAddGamma = new QPushButton(panelGammas);
-    btDeleteGamma = new QPushButton(panelGammas);
-    btCloseGammaList = new QPushButton(QStringLiteral("×"), panelGammas);
-    btCloseGammaList->setFixedWidth(28);
-    layout->addWidget(lbGammas, 0, 0);
-    layout->addWidget(btCloseGammaList, 0, 1, Qt::AlignRight);
-    layout->addWidget(lstGammas, 1, 0, 3, 1);
-    layout->addWidget(btAddGamma, 1, 1);
-    layout->addWidget(btDeleteGamma, 2, 1);
-    panelGammas->resize(190, 150);
-    panelGammas->hide();
-    for (long double value : Gammas)
-        lstGammas->addItem(GammaText(value));
-    connect(edtGamma, &TNumericEdit::OnClickEdit, this, &TfrmMDIParent::edtGammaClickEdit);
-    connect(lstGammas, &QListWidget::itemClicked, this, &TfrmMDIParent::lstGammasClick);
-    connect(lstGammas, &QListWidget::itemDoubleClicked, this, &TfrmMDIParent::lstGammasDblClick);
-    connect(btAddGamma, &QPushButton::clicked, this, &TfrmMDIParent::btAddGammaClick);
-    connect(btDeleteGamma, &QPushButton::clicked, this, &TfrmMDIParent::btDeleteGammaClick);
-    connect(btCloseGammaList, &QPushButton::clicked, panelGammas, &QWidget::hide);
-}
-
-void TfrmMDIParent::edtGammaClickEdit() {
-    if (!panelGammas->isVisible()) {
-        // Room for the heading and the buttons in the language's words.
-        panelGammas->resize(panelGammas->sizeHint().expandedTo(QSize(190, 150)));
-        // Just above the lower panel, at the left edge of the gamma group.
-        const QPoint panelTop = BottomPanel->mapTo(this, QPoint(0, 0));
-        const QPoint groupLeft = ColCorParamPanel->mapTo(this, QPoint(0, 0));
-        panelGammas->move(groupLeft.x(), panelTop.y() - panelGammas->height());
-        panelGammas->raise();
-    }
-    panelGammas->setVisible(!panelGammas->isVisible());
-}
-
-void TfrmMDIParent::lstGammasClick() {
-    const QListWidgetItem* item = lstGammas->currentItem();
-    long double value;
-    if (item && TRealEdit::Parse(item->text(), value))
-        SetGamma(value);
-}
-
-void TfrmMDIParent::lstGammasDblClick() {
-    const QListWidgetItem* item = lstGammas->currentItem();
-    long double value;
-    if (!item || !TRealEdit::Parse(item->text(), value))
-        return; // an entry that is not a number is ignored
-    SetGamma(value);
-    panelGammas->hide();
-}
-
-void TfrmMDIParent::btAddGammaClick() { lstGammas->addItem(GammaText(edtGamma->GetValue())); }
-
-void TfrmMDIParent::btDeleteGammaClick() {
-    const int row = lstGammas->currentRow();
-    if (row < 0 || !lstGammas->currentItem()->isSelected())
-        return;
-    delete lstGammas->takeItem(row);
-    lstGammas->setCurrentRow(lstGammas->count() > 0 ? 0 : -1);
-}
-
-TGammaValues TfrmMDIParent::GammaListValues() const {
-    TGammaValues values;
-    for (int i = 0; i < lstGammas->count(); ++i) {
-        long double value;
-        if (TRealEdit::Parse(lstGammas->item(i)->text(), value))
-            values.push_back(value);
-    }
-    return values;
-}
-
 namespace {
 
 QString PixelReadout(int x, int y, int r, int g, int b) {
     return QStringLiteral("(%1,%2)   R:%3,G:%4,B:%5").arg(x).arg(y).arg(r).arg(g).arg(b);
 }
+
+// The second status panel's text by tool mode.
+constexpr const TTextId* ToolStatusTexts[] = {
+    nullptr,
+    &text::common::StatusZoomIn,
+    &text::common::StatusZoomOut,
+    &text::common::StatusRegion,
+    &text::common::StatusRegion,
+    &text::common::StatusRegion,
+    &text::common::StatusRegion,
+    &text::common::StatusTakeColor,
+    &text::common::StatusArea,
+    &text::common::StatusArea,
+    &text::common::StatusFragment,
+    nullptr,
+};
 
 // Room for a text in a status panel, with the label's own margins.
 int StatusPanelWidth(const QLabel& label, const QString& text) {
@@ -836,6 +572,13 @@ void TfrmMDIParent::CreateStatusLine() {
 
 void TfrmMDIParent::TranslateControls() {
     using namespace text;
+    // The tool panel keeps the width of the language's longest tool text, so
+    // that changing tools does not shift the status line.
+    int toolWidth = 0;
+    for (const TTextId* id : ToolStatusTexts)
+        if (id)
+            toolWidth = std::max(toolWidth, StatusPanelWidth(*StatusTool, T(*id)));
+    StatusTool->setMinimumWidth(toolWidth);
     const std::pair<QAction*, TTextId> menuTexts[] = {
         {mmnFile->menuAction(), main_menu::File},
         {mnOpen, main_menu::Open},
@@ -1087,59 +830,6 @@ void TfrmMDIParent::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-TWindowPlacement TfrmMDIParent::CurrentPlacement() const {
-    constexpr uint32_t ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3;
-    TWindowPlacement placement;
-    placement.Length = sizeof placement;
-    placement.ShowCmd = isMaximized() ? ShowMaximized : isMinimized() ? ShowMinimized : ShowNormal;
-    const QRect normal = isVisible() && (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
-    placement.MinPosition = {-1, -1};
-    placement.MaxPosition = {-1, -1};
-    placement.NormalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
-                                normal.top() + normal.height()};
-    return placement;
-}
-
-QRect TfrmMDIParent::FitOnScreen(const QRect& wanted, const QRect& available, int titleBarHeight) {
-    // The rectangle is the window's inside; its title bar and borders must be
-    // on the screen as well, or the window cannot be moved.
-    constexpr int Border = 8;
-    const QRect room = available.adjusted(Border, titleBarHeight + Border, -Border, -Border);
-    if (room.width() <= 0 || room.height() <= 0)
-        return wanted;
-    QRect fitted(wanted.topLeft(), wanted.size().boundedTo(room.size()));
-    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() + 1 - fitted.width()));
-    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() + 1 - fitted.height()));
-    return fitted;
-}
-
-void TfrmMDIParent::RestorePlacement(const TWindowPlacement& placement) {
-    constexpr uint32_t ShowMaximized = 3;
-    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 8;
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (placement.Length != sizeof placement) {
-        // No stored placement: the designed size, in the middle of the screen.
-        if (primary) {
-            QRect centred(QPoint(0, 0), size());
-            centred.moveCenter(primary->availableGeometry().center());
-            setGeometry(FitOnScreen(centred, primary->availableGeometry(), titleBar));
-        }
-        return;
-    }
-    const TRect& r = placement.NormalPosition;
-    const QRect normal(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-    // A stored rectangle that no screen shows any more would hide the window;
-    // one that a screen shows only in part is brought wholly onto it.
-    const QScreen* showing = nullptr;
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (!showing && screen->availableGeometry().intersects(normal))
-            showing = screen;
-    if (normal.width() >= 200 && normal.height() >= 150 && showing)
-        setGeometry(FitOnScreen(normal, showing->availableGeometry(), titleBar));
-    if (placement.ShowCmd == ShowMaximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
-}
-
 // ---------------------------------------------------------------- tool modes
 
 void TfrmMDIParent::ReleaseToolBarTools() {
@@ -1176,18 +866,8 @@ void TfrmMDIParent::SetToolMode(uint8_t mode) {
 
     if (TfrmMDIChild* child = ActiveImageWindow())
         child->SetToolCursor(mode);
-    using namespace text::common;
-    static const TTextId* const statusTexts[] = {nullptr,       &StatusZoomIn, &StatusZoomOut, &StatusRegion,
-                                                 &StatusRegion, &StatusRegion, &StatusRegion,  &StatusTakeColor,
-                                                 &StatusArea,   &StatusArea,   &StatusFragment, nullptr};
-    StatusTool->setText(mode < std::size(statusTexts) && statusTexts[mode] ? T(*statusTexts[mode]) : QString());
-    // The panel keeps the width of the longest tool text of the language, so
-    // that changing tools does not shift the status line.
-    int toolWidth = 0;
-    for (const TTextId* id : statusTexts)
-        if (id)
-            toolWidth = std::max(toolWidth, StatusPanelWidth(*StatusTool, T(*id)));
-    StatusTool->setMinimumWidth(toolWidth);
+    StatusTool->setText(mode < std::size(ToolStatusTexts) && ToolStatusTexts[mode] ? T(*ToolStatusTexts[mode])
+                                                                                   : QString());
 }
 
 void TfrmMDIParent::cmbImageOperationChange(int index) {
@@ -1222,27 +902,11 @@ void TfrmMDIParent::ScheduleCommandUpdate() {
     });
 }
 
-int TfrmMDIParent::WidthForTitle(const QString& title, const QFont& font) {
-    // The window manager adds the program's name to every title and draws it
-    // in a bolder font beside an icon and up to three buttons.
-    QFont titleFont(font);
-    titleFont.setBold(true);
-    const QString shown = title + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
-    return QFontMetrics(titleFont).horizontalAdvance(shown) + 130;
-}
-
 bool TfrmMDIParent::eventFilter(QObject* watched, QEvent* event) {
     // A dialog narrower than its title would show it cut off.
-    if (event->type() == QEvent::Show) {
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (dialog && dialog->isWindow() && !dialog->windowTitle().isEmpty()) {
-            const int wanted = WidthForTitle(dialog->windowTitle(), dialog->font());
-            const QScreen* screen = dialog->screen();
-            const int room = screen ? screen->availableGeometry().width() * 9 / 10 : wanted;
-            if (dialog->width() < std::min(wanted, room))
-                dialog->resize(std::min(wanted, room), dialog->height());
-        }
-    }
+    if (event->type() == QEvent::Show)
+        if (auto* dialog = qobject_cast<QDialog*>(watched))
+            WidenToTitle(*dialog);
     // Command states follow every event except pointer movement. The update
     // runs once after the current burst of events rather than for each, and
     // the events it causes itself (timers, repaints, enabling) do not ask
@@ -1415,114 +1079,6 @@ bool TfrmMDIParent::SaveImageWindowAs(TfrmMDIChild* window) {
         return false;
     ImageDirectory = QFileInfo(fileName).absolutePath();
     return SaveImageFile(*this, *window, fileName);
-}
-
-void TfrmMDIParent::mnPasteImageClick() {
-    if (!platform::ClipboardHasDib())
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The clipboard hands out a copy of its bitmap; the new image takes it.
-    platform::UniqueMemoryBlock block(platform::GetClipboardDib());
-    if (!block) {
-        QApplication::restoreOverrideCursor();
-        return;
-    }
-    const auto* header = static_cast<const BITMAPINFOHEADER*>(platform::LockBlock(block.get()));
-    const bool is24Bit = platform::BlockSize(block.get()) >= sizeof(BITMAPINFOHEADER) && header->biBitCount == 24;
-    platform::UnlockBlock(block.get());
-    if (!is24Bit) {
-        QApplication::restoreOverrideCursor();
-        ShowErrorBox(T(text::common::ErrorNot24Bit));
-        return;
-    }
-    auto image = std::make_unique<TDIBImage>();
-    if (!image->AttachGlobal(block.get())) {
-        QApplication::restoreOverrideCursor();
-        ShowErrorBox(T(text::common::ErrorNoMemory));
-        return;
-    }
-    (void)block.release();
-    image->ComputeBlackWhitePoints();
-    CreateImageWindow(std::move(image));
-    QApplication::restoreOverrideCursor();
-}
-
-void TfrmMDIParent::mnRotateClick(uint8_t mode) {
-    TfrmMDIChild* child = ActiveImageWindow();
-    if (!child)
-        return;
-    Busy = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    // Rotation always makes a new image, so it can always be cancelled.
-    ShowProgress(T(text::common::ProgressRotate), true);
-    std::unique_ptr<TDIBImage> rotated;
-    const int32_t result =
-        RotateImage(child->Image(), rotated, mode, [this](float fraction) { return ProgressStep(fraction); });
-    HideProgress();
-    QApplication::restoreOverrideCursor();
-    if (result == GeometryNoMemory)
-        ShowErrorBox(T(text::common::ErrorNoMemory));
-    if (result == GeometryDone && rotated)
-        PlaceGeometryResult(child, std::move(rotated));
-    Busy = false;
-}
-
-void TfrmMDIParent::PlaceGeometryResult(TfrmMDIChild* source, std::unique_ptr<TDIBImage> result) {
-    // Turning, cropping and resampling keep the picture's tones, so the points
-    // measured on the source stay its automatic points wherever the result
-    // goes; a later correction then behaves the same in a new window and in
-    // place.
-    result->Corrected = source->Image().Corrected;
-    result->WhitePoint = source->Image().WhitePoint;
-    result->BlackPoint = source->Image().BlackPoint;
-    if (ConfigSettings.CreateNewWindow)
-        CreateImageWindow(std::move(result));
-    else
-        source->ReplaceImage(std::move(result), NewUntitledName());
-}
-
-void TfrmMDIParent::mnImageResizeClick() {
-    TfrmMDIChild* child = ActiveImageWindow();
-    if (!child)
-        return;
-    int32_t newWidth = 0, newHeight = 0;
-    {
-        TImageSizeForm form(child->Image(), ConfigSettings.SizeUnit, ConfigSettings.KeepProportions != 0, this);
-        if (form.exec() != QDialog::Accepted)
-            return;
-        newWidth = form.NewWidth();
-        newHeight = form.NewHeight();
-    }
-    Busy = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    ShowProgress(T(text::common::ProgressResize), true);
-    std::unique_ptr<TDIBImage> resized;
-    const int32_t result = ResizeImage(child->Image(), newWidth, newHeight,
-                                       [this](float fraction) { return ProgressStep(fraction); }, resized);
-    HideProgress();
-    QApplication::restoreOverrideCursor();
-    if (result == GeometryNoMemory)
-        ShowErrorBox(T(text::common::ErrorNoMemory));
-    if (result == GeometryDone && resized)
-        PlaceGeometryResult(child, std::move(resized));
-    Busy = false;
-}
-
-void TfrmMDIParent::mnResolutionClick() {
-    TfrmMDIChild* child = ActiveImageWindow();
-    if (!child)
-        return;
-    TResolutionForm form(child->Image(), ConfigSettings.ResolutionSource, ScreenPixelsPerInchX, ScreenPixelsPerInchY,
-                         DefaultPrinterResolution(), this);
-    if (form.exec() == QDialog::Accepted)
-        child->Changed();
-}
-
-void TfrmMDIParent::tbInformationClick() {
-    if (TfrmMDIChild* child = ActiveImageWindow()) {
-        TImageInformationForm form(child->Image(), this);
-        form.exec();
-    }
 }
 
 void TfrmMDIParent::mnCloseAllClick() {

@@ -27,6 +27,7 @@
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QDialog;
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
@@ -241,6 +242,8 @@ public:
     static QRect FitOnScreen(const QRect& wanted, const QRect& available, int titleBarHeight);
     // The width a window needs to show its whole title in the title bar.
     static int WidthForTitle(const QString& title, const QFont& font);
+    // Widens a dialog, as far as the screen allows, to show its whole title.
+    static void WidenToTitle(QDialog& dialog);
 
 signals:
     // A colour taken from an image window (0x49A), for the colour collection.

@@ -12,35 +12,7 @@
 // The reader must never size anything by a stored count or length before the
 // stream has shown that it holds the bytes, so the test watches the largest
 // single allocation while a hostile file is read.
-namespace {
-bool watchAllocations = false;
-std::size_t largestAllocation = 0;
-} // namespace
-
-// Kept out of line so that the compiler pairs new and delete by name rather
-// than seeing malloc and free inside them.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (watchAllocations && size > largestAllocation)
-        largestAllocation = size;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "ReplacedAllocation.h"
 
 namespace {
 
@@ -164,14 +136,14 @@ class PaletteListRejects : public testing::TestWithParam<RejectedFile> {};
 TEST_P(PaletteListRejects, WithItsCodeAndAnEmptyList) {
     TPaletteList list;
     AddColor(list, 1, "left over from before");
-    largestAllocation = 0;
-    watchAllocations = true;
+    testallocation::Largest = 0;
+    testallocation::Watch = true;
     const bool loaded = Load(list, GetParam().Bytes);
-    watchAllocations = false;
+    testallocation::Watch = false;
     EXPECT_FALSE(loaded);
     EXPECT_EQ(list.ErrorCode, GetParam().ErrorCode);
     EXPECT_EQ(list.Count(), 0);
-    EXPECT_LT(largestAllocation, 4096u);
+    EXPECT_LT(testallocation::Largest, 4096u);
 }
 
 const FileBytes OneItem = FileBytes().Header(2).U32(1).U32(0).U32(1).U32(1).Fill(16).U32(3).Text("abc");

@@ -23,45 +23,10 @@
 #include "RecordingBoxes.h"
 #include "SandboxedTestMain.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
-// Lets a test make every large allocation that is allowed to fail fail, as it
-// would when memory runs short; the engine asks for its tables this way.
-namespace {
-bool failLargeNothrowAllocations = false;
-constexpr std::size_t LargeAllocation = 64 * 1024;
-} // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (failLargeNothrowAllocations && size >= LargeAllocation)
-        return nullptr;
-    return std::malloc(size ? size : 1);
-}
-[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+// The engine asks for its tables with allocations that may fail.
+#include "ReplacedAllocation.h"
 
 namespace {
 
@@ -372,9 +337,9 @@ private slots:
         const std::vector<uint8_t> before = PixelBytes(*image);
         TfrmMDIChild* source = w.CreateImageWindow(std::move(image));
         source->Regions.Add(testimages::MakeRegion(RegionLayerArea, TRect{0, 0, 1, 1}));
-        failLargeNothrowAllocations = true;
+        testallocation::FailNothrowFrom = 64 * 1024;
         w.tbStartClick();
-        failLargeNothrowAllocations = false;
+        testallocation::FailNothrowFrom = 0;
         QCOMPARE(Boxes.Texts, QStringList{Text(text::common::ErrorNoMemory)});
         QVERIFY(PixelBytes(source->Image()) == before);
         QVERIFY(!w.Busy);
