@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QStyle>
 
@@ -80,6 +81,17 @@ void TfrmMDIParent::WidenToTitle(QDialog& dialog) {
     const int wanted = WidthForTitle(dialog.windowTitle(), dialog.font());
     const QScreen* screen = dialog.screen();
     const int width = std::min(wanted, screen ? screen->availableGeometry().width() * 9 / 10 : wanted);
-    if (dialog.width() < width)
+    if (dialog.width() >= width)
+        return;
+    // A dialog of a fixed size stays fixed, only wider.
+    QLayout* layout = dialog.layout();
+    const bool fixed = dialog.minimumSize() == dialog.maximumSize() ||
+                       (layout && layout->sizeConstraint() == QLayout::SetFixedSize);
+    if (fixed) {
+        if (layout)
+            layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+        dialog.setFixedSize(width, dialog.height());
+    } else {
         dialog.resize(width, dialog.height());
+    }
 }

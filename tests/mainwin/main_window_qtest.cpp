@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "RecordingBoxes.h"
@@ -182,6 +183,18 @@ private slots:
         const int wanted = TfrmMDIParent::WidthForTitle(dialog.windowTitle(), dialog.font());
         QVERIFY(wanted > 120);
         QCOMPARE(dialog.width(), std::min(wanted, room));
+
+        // A dialog of a fixed size stays fixed, only wider.
+        QDialog fixed(&w);
+        fixed.setWindowTitle(QStringLiteral("JPEG Options"));
+        auto* layout = new QVBoxLayout(&fixed);
+        layout->addWidget(new QLabel(QStringLiteral("Quality"), &fixed));
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        fixed.show();
+        const int fixedWanted = std::min(TfrmMDIParent::WidthForTitle(fixed.windowTitle(), fixed.font()), room);
+        QCOMPARE(fixed.width(), fixedWanted);
+        QCOMPARE(fixed.minimumWidth(), fixedWanted);
+        QCOMPARE(fixed.maximumWidth(), fixedWanted);
     }
 
     void commandsFollowTheOpenWindows() {
