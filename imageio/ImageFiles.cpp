@@ -9,6 +9,7 @@
 #include "lang/LanguageUnit.h"
 #include "lang/MessageBoxes.h"
 #include "lang/TextIds.h"
+#include "platform/FileDialogView.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -96,6 +97,7 @@ void PrepareDialog(QFileDialog& dialog, const QString& directory, const QStringL
     // everywhere and tests can drive it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     AttachImagePreview(dialog);
+    platform::FitFileDialogColumns(dialog);
     // The preview takes a column of its own; the file list keeps room for
     // its name, size, type and date columns beside it.
     QSize size(1000, 560);

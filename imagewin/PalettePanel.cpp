@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
@@ -273,8 +274,18 @@ void TPalettePanel::PaintStrip(QPainter& painter) const {
     if (ColorList.Count() == 0 && !EmptyTextValue.isEmpty()) {
         painter.setPen(colours.color(QPalette::Disabled, QPalette::WindowText));
         const QRect room = pbxColors->rect().adjusted(4, 0, -4, 0);
-        painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap,
-                         painter.fontMetrics().elidedText(EmptyTextValue, Qt::ElideRight, 2 * room.width()));
+        // A language with longer words gets a smaller font rather than a cut.
+        QFont font = painter.font();
+        const qreal size = font.pointSizeF();
+        for (qreal scale = 1.0; scale > 0.6; scale -= 0.05) {
+            if (size > 0)
+                font.setPointSizeF(size * scale);
+            if (QFontMetrics(font).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, EmptyTextValue).height() <=
+                room.height())
+                break;
+        }
+        painter.setFont(font);
+        painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, EmptyTextValue);
         return;
     }
     const int last = std::min(PositionValue + ButtonCount, ColorList.Count());

@@ -14,6 +14,7 @@
 #include "mainwin/RealEdit.h"
 #include "engine/Measurements.h"
 #include "platform/FileDialogFilter.h"
+#include "platform/FileDialogView.h"
 #include "platform/ListFiles.h"
 
 #include <QFileDialog>
@@ -85,6 +86,7 @@ void TfrmMDIParent::CreateCollectionPanel(QHBoxLayout* row) {
         dialog.setDefaultSuffix(QStringLiteral("col"));
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        platform::FitFileDialogColumns(dialog);
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                          : QString();
     };

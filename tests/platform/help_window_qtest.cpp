@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "SandboxedTestMain.h"
+
 namespace {
 
 // Three pages that link to each other and to the world outside.
@@ -276,5 +278,5 @@ private:
 
 } // namespace
 
-QTEST_MAIN(THelpWindowTest)
+HUEBROOK_SANDBOXED_TEST_MAIN(THelpWindowTest)
 #include "help_window_qtest.moc"
