@@ -14,6 +14,7 @@
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -233,5 +234,13 @@ TImagePreview* AttachImagePreview(QFileDialog& dialog) {
     auto* preview = new TImagePreview(&dialog);
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TImagePreview::ShowFile);
+    // A name or path typed into the file name box is previewed as well; the
+    // reader decides off this thread whether it names a picture at all.
+    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        QObject::connect(edit, &QLineEdit::textEdited, preview, [&dialog, preview](const QString& text) {
+            const QString typed = text.trimmed();
+            if (!typed.isEmpty() && !typed.startsWith(QLatin1Char('"')))
+                preview->ShowFile(dialog.directory().absoluteFilePath(typed));
+        });
     return preview;
 }

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QSignalSpy>
@@ -287,6 +288,14 @@ private slots:
             QCOMPARE(preview->FileName(), Path(QString::fromLatin1(name)));
         }
         QCOMPARE(changed.count(), 2);
+
+        // A path typed into the name box, as a user pastes one from elsewhere.
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->clear();
+        QTest::keyClicks(edit, Path(QStringLiteral("SMALL.JPG")));
+        QTRY_COMPARE(preview->SizeText(), QStringLiteral(" (50x30)"));
+        QCOMPARE(preview->FileName(), Path(QStringLiteral("SMALL.JPG")));
     }
 };
 
