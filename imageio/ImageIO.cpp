@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 
@@ -24,8 +25,12 @@ struct TRecordFields {
         Record.ProgressData = reinterpret_cast<intptr_t>(&progress);
         Record.Flags = flags;
         Record.FileName = FileName.constData();
-        // The library shows nothing of its own; the window is passed for form.
-        Record.WindowHandle = reinterpret_cast<uintptr_t>(QApplication::activeWindow());
+        // The library shows nothing of its own; the window is passed for form,
+        // and only by the thread that owns the windows (previews are read on
+        // worker threads).
+        const QCoreApplication* application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread())
+            Record.WindowHandle = reinterpret_cast<uintptr_t>(QApplication::activeWindow());
     }
 };
 

@@ -5,7 +5,6 @@
 #include "imageio/ImageIO.h"
 #include "imageio/JPEGCodec.h"
 #include "imagewin/DibRender.h"
-#include "platform/ImageLibrary.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -90,27 +89,13 @@ TPreviewPicture LoadJPEGPreview(platform::TRegularFile& file, const QSize& box,
 
 TPreviewPicture LoadLibraryPreview(const QString& fileName, const QSize& box,
                                    const TProgressCallback& keepGoing) {
-    // The library is called directly rather than through ImportFile, which
-    // asks the application for its active window: this runs on a helper
-    // thread and must not touch the user interface.
-    //
     // The library opens the file again by its name. It refuses anything but
     // a regular file itself and never waits on a pipe, so a file swapped in
-    // since the check can at worst keep this helper thread reading, never the
+    // since the check can at worst keep this worker thread reading, never the
     // dialog.
-    const QByteArray name = QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
-    TImageIORecord record;
-    record.Progress = ImageIOProgress;
-    record.ProgressData = reinterpret_cast<intptr_t>(&keepGoing);
-    record.Flags = ImportFlags;
-    record.FileName = name.constData();
-    if (ipImportInd(&record) != ImageIOOk)
-        return {};
-    platform::UniqueMemoryBlock block(record.Dib);
     TDIBImage image;
-    if (!image.AttachGlobal(block.get()) || image.IsEmpty())
+    if (ImportFile(image, fileName, keepGoing) != ImageIOOk || image.IsEmpty())
         return {};
-    (void)block.release();
     const int32_t width = image.Width();
     const int32_t height = std::abs(image.Height());
     if (width <= 0 || height <= 0)
