@@ -218,14 +218,20 @@ TImagePreview* AttachImagePreview(QFileDialog& dialog) {
         return nullptr;
     auto* preview = new TImagePreview(&dialog);
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TImagePreview::ShowFile);
-    // A name or path typed into the file name box is previewed as well; the
-    // reader decides off this thread whether it names a picture at all.
+    // A file is read once, however many of the dialog's signals name it.
+    const auto show = [preview](const QString& path) {
+        if (path != preview->FileName())
+            preview->ShowFile(path);
+    };
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, show);
+    // The name in the file name box is previewed as well: typed, pasted or
+    // put there by the dialog as the file proposed for saving. The reader
+    // decides off this thread whether it names a picture at all.
     if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        QObject::connect(edit, &QLineEdit::textEdited, preview, [&dialog, preview](const QString& text) {
+        QObject::connect(edit, &QLineEdit::textChanged, preview, [&dialog, show](const QString& text) {
             const QString typed = text.trimmed();
             if (!typed.isEmpty() && !typed.startsWith(QLatin1Char('"')))
-                preview->ShowFile(dialog.directory().absoluteFilePath(typed));
+                show(dialog.directory().absoluteFilePath(typed));
         });
     return preview;
 }

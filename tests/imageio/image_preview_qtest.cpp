@@ -297,6 +297,18 @@ private slots:
         QTRY_COMPARE(preview->SizeText(), QStringLiteral(" (50x30)"));
         QCOMPARE(preview->FileName(), Path(QStringLiteral("SMALL.JPG")));
     }
+
+    void SaveDialogPreviewsTheProposedFile() {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDirectory(Folder.path());
+        TImagePreview* preview = AttachImagePreview(dialog);
+        QVERIFY(preview);
+        dialog.selectFile(Path(QStringLiteral("wide.bmp")));
+        dialog.show();
+        QTRY_COMPARE(preview->SizeText(), QStringLiteral(" (300x100)"));
+    }
 };
 
 HUEBROOK_SANDBOXED_TEST_MAIN(TImagePreviewTest)
