@@ -238,7 +238,13 @@ TfrmColor::TfrmColor(QWidget* owner, const QString& comment, uint8_t red, uint8_
     }
 }
 
-TfrmColor::~TfrmColor() = default;
+TfrmColor::~TfrmColor() {
+    // An edit that loses the focus while the dialog is being destroyed still
+    // reports that its editing finished; by then the handlers would work on
+    // a dialog that is no longer whole.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->disconnect(this);
+}
 
 QString TfrmColor::Comment() const {
     QString comment = memComment->toPlainText();

@@ -92,6 +92,22 @@ class ColorDialogTest : public QObject {
 private slots:
     void cleanup() { Language().Clear(); }
 
+    // Closing the dialog takes the focus from the edit the user was in; the
+    // edit's last report must not reach a dialog that is being destroyed.
+    void closesWhileAnEditHasTheFocus() {
+        for (const QString name : {QStringLiteral("edtBrightness"), QStringLiteral("edtRed")}) {
+            auto form = std::make_unique<TfrmColor>(nullptr, QString(), 12, 34, 56, QStringLiteral("Add"));
+            form->show();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            QLineEdit* edit = Edit(*form, name);
+            QVERIFY(edit);
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            edit->clear();
+            form.reset();
+        }
+    }
+
     void startsFromTheGivenColour() {
         TfrmColor form(nullptr, QString(), 12, 34, 56, QStringLiteral("Add"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Add"));
