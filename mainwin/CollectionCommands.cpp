@@ -260,7 +260,7 @@ void TfrmMDIParent::CreateGammaList() {
 void TfrmMDIParent::edtGammaClickEdit() {
     if (!panelGammas->isVisible()) {
         // Room for the heading and the buttons in the language's words.
-        panelGammas->resize(panelGammas->sizeHint().expandedTo(QSize(190, 150)));
+        panelGammas->resize(panelGammas->minimumSizeHint().expandedTo(QSize(190, 150)));
         // Just above the lower panel, at the left edge of the gamma group.
         const QPoint panelTop = BottomPanel->mapTo(this, QPoint(0, 0));
         const QPoint groupLeft = ColCorParamPanel->mapTo(this, QPoint(0, 0));
