@@ -71,15 +71,16 @@ private:
 };
 
 // One output row from 24-bit pixels: the common case, kept free of per-pixel
-// branches on depth.
-void Row24(const uint8_t* src, int zoom, int32_t vx0, int32_t width, uint32_t* dst) {
+// branches on depth. vx0 is the canvas view coordinate of the first output
+// pixel and originX the image's place on the canvas.
+void Row24(const uint8_t* src, int zoom, int32_t vx0, int32_t originX, int32_t width, uint32_t* dst) {
     if (zoom == 1) {
-        const uint8_t* p = src + 3 * std::size_t(vx0);
+        const uint8_t* p = src + 3 * std::size_t(vx0 - originX);
         for (int32_t x = 0; x < width; ++x, p += 3)
             dst[x] = Rgb32(p[2], p[1], p[0]);
     } else if (zoom > 1) {
         // Runs of n equal pixels; the first and last may be cut by the rect.
-        int32_t ix = vx0 / zoom;
+        int32_t ix = vx0 / zoom - originX;
         int32_t run = zoom - vx0 % zoom;
         int32_t x = 0;
         while (x < width) {
@@ -93,7 +94,7 @@ void Row24(const uint8_t* src, int zoom, int32_t vx0, int32_t width, uint32_t* d
         }
     } else {
         const std::size_t step = 3 * std::size_t(-zoom);
-        const uint8_t* p = src + std::size_t(vx0) * step;
+        const uint8_t* p = src + 3 * std::size_t(int64_t(vx0) * -zoom - originX);
         for (int32_t x = 0; x < width; ++x, p += step)
             dst[x] = Rgb32(p[2], p[1], p[0]);
     }
@@ -113,6 +114,10 @@ bool ReadDibPixel(const TDIBImage& image, int32_t x, int32_t y, TColorTriple& co
 }
 
 void RenderView(const TDIBImage& image, int zoom, const QRect& viewRect, QImage& target) {
+    RenderPlacedView(image, zoom, QPoint(0, 0), viewRect, target);
+}
+
+void RenderPlacedView(const TDIBImage& image, int zoom, QPoint origin, const QRect& viewRect, QImage& target) {
     if (image.IsEmpty() || viewRect.isEmpty() || zoom == 0)
         return;
     const int32_t width = std::min(viewRect.width(), target.width());
@@ -125,7 +130,7 @@ void RenderView(const TDIBImage& image, int zoom, const QRect& viewRect, QImage&
     uint32_t* previousRow = nullptr;
     for (int32_t dy = 0; dy < height; ++dy) {
         auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(dy));
-        const int32_t iy = std::min(ViewToImage(viewRect.top() + dy, zoom), lastY);
+        const int32_t iy = std::clamp(ViewToImage(viewRect.top() + dy, zoom) - origin.y(), 0, lastY);
         // Magnified rows repeat: convert once, copy the rest.
         if (iy == previousY) {
             std::memcpy(dst, previousRow, std::size_t(width) * sizeof(uint32_t));
@@ -133,10 +138,10 @@ void RenderView(const TDIBImage& image, int zoom, const QRect& viewRect, QImage&
         }
         const uint8_t* src = image.Row(iy);
         if (is24) {
-            Row24(src, zoom, viewRect.left(), width, dst);
+            Row24(src, zoom, viewRect.left(), origin.x(), width, dst);
         } else {
             for (int32_t x = 0; x < width; ++x)
-                dst[x] = reader.At(src, std::min(ViewToImage(viewRect.left() + x, zoom), lastX));
+                dst[x] = reader.At(src, std::clamp(ViewToImage(viewRect.left() + x, zoom) - origin.x(), 0, lastX));
         }
         previousY = iy;
         previousRow = dst;

@@ -35,3 +35,10 @@ bool ReadDibPixel(const TDIBImage& image, int32_t x, int32_t y, TColorTriple& co
 // that large) with the picture at zoom for viewRect, given in view
 // coordinates and lying inside the view.
 void RenderView(const TDIBImage& image, int zoom, const QRect& viewRect, QImage& target);
+
+// The same for an image placed with its top-left corner at origin on a larger
+// canvas, viewRect being in the canvas's view coordinates: view pixel v shows
+// image pixel ViewToImage(v, zoom) - origin. At reductions the image's own
+// pixel grid need not line up with the canvas's, so this is not RenderView
+// shifted. viewRect must only show pixels of the image.
+void RenderPlacedView(const TDIBImage& image, int zoom, QPoint origin, const QRect& viewRect, QImage& target);

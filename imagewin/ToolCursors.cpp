@@ -140,6 +140,35 @@ TStrokes Scissors() {
             {Circle(P(11, 24), 4), 2}};
 }
 
+// An open hand: four fingers and a thumb over a palm; the hot spot lies where
+// the fingers meet the palm, where the hand grips.
+constexpr QPoint PalmCentre(15, 14);
+
+TStrokes Hand() {
+    QPainterPath palm;
+    palm.addRoundedRect(QRectF(P(8, 13), P(23, 26)), 3, 3);
+    return {{palm},
+            {Line(P(10, 12), P(10, 5)), 2},
+            {Line(P(14, 12), P(14, 3)), 2},
+            {Line(P(18, 12), P(18, 4)), 2},
+            {Line(P(22, 14), P(22, 7)), 2},
+            {Line(P(7, 19), P(3, 14)), 2}};
+}
+
+// Corner marks of a crop frame beside the cross.
+QPainterPath CropCorners() {
+    QPainterPath path = Polyline({P(19, 23), P(19, 19), P(23, 19)});
+    path.addPath(Polyline({P(24, 28), P(28, 28), P(28, 24)}));
+    return path;
+}
+
+// Two overlapping pictures beside the cross.
+QPainterPath TwoPictures() {
+    QPainterPath path = Box(18, 18, 24, 23);
+    path.addPath(Polyline({P(24, 21), P(28, 21), P(28, 28), P(21, 28), P(21, 23)}));
+    return path;
+}
+
 QImage Draw(const TStrokes& strokes) {
     QImage lines(ToolCursorSize, ToolCursorSize, QImage::Format_ARGB32);
     lines.fill(Qt::transparent);
@@ -174,8 +203,8 @@ struct TCursorShape {
     QPoint HotSpot;
 };
 
-const std::array<TCursorShape, 10>& Shapes() {
-    static const std::array<TCursorShape, 10> shapes{{
+const std::array<TCursorShape, 13>& Shapes() {
+    static const std::array<TCursorShape, 13> shapes{{
         {"ZOOMIN", [] { return Magnifier(true); }, LensCentre},
         {"ZOOMOUT", [] { return Magnifier(false); }, LensCentre},
         {"CROSSW", [] { return CrossWith(LetterW()); }, CrossCentre},
@@ -186,6 +215,9 @@ const std::array<TCursorShape, 10>& Shapes() {
         {"CROSSA", [] { return CrossWith(LetterA()); }, CrossCentre},
         {"CLIPPERS", Scissors, BladeCrossing},
         {"EYEDROPPER", Eyedropper, DropperTip},
+        {"HAND", Hand, PalmCentre},
+        {"FRAMEONE", [] { return CrossWith(CropCorners()); }, CrossCentre},
+        {"FRAMEALL", [] { return CrossWith(TwoPictures()); }, CrossCentre},
     }};
     return shapes;
 }

@@ -20,5 +20,6 @@ const char* ToolCursorName(uint8_t mode);
 
 // The pointer of a tool mode; the arrow for mode 0 and unknown modes.
 QCursor ToolCursor(uint8_t mode);
-// The pointer of that name (exact spelling); the arrow for an unknown name.
+// The pointer of that name (exact spelling), also "HAND", "FRAMEONE" and
+// "FRAMEALL" of the panorama's tools; the arrow for an unknown name.
 QCursor NamedToolCursor(std::string_view name);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The image commands of the main window: pasting a picture, turning and
-// resizing it, and its resolution and information dialogs.
+// resizing it, its resolution and information dialogs, and the panorama.
 
 #include "mainwin/MDIParent.h"
 
@@ -13,9 +13,13 @@
 #include "lang/MessageBoxes.h"
 #include "lang/TextIds.h"
 #include "mainwin/Progress.h"
+#include "panorama/Panorama.h"
 #include "platform/Clipboard.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+#include <vector>
 
 namespace {
 
@@ -129,4 +133,29 @@ void TfrmMDIParent::tbInformationClick() {
         TImageInformationForm form(child->Image(), this);
         form.exec();
     }
+}
+
+void TfrmMDIParent::mnPanoramaClick() {
+    const QList<TfrmMDIChild*> windows = ImageWindows();
+    if (windows.isEmpty())
+        return;
+    // The panorama window only reads the images while it is open; no image
+    // window can close or change meanwhile, since the window is modal.
+    std::vector<TPanoramaInput> inputs;
+    inputs.reserve(std::size_t(windows.size()));
+    for (const TfrmMDIChild* child : windows)
+        if (!child->Image().IsEmpty())
+            inputs.push_back(TPanoramaInput{QFileInfo(child->FileName).fileName(), child->Image().Info, child->Image().Bits});
+    if (inputs.empty())
+        return;
+    std::unique_ptr<TDIBImage> result;
+    const int32_t code = ShowPanorama(this, inputs, frameGeometry().height() - 8, result);
+    if (code == PanoramaNoMemory) {
+        ShowErrorBox(T(text::common::ErrorNoMemory));
+        return;
+    }
+    if (code != PanoramaDone || !result)
+        return;
+    result->ComputeBlackWhitePoints();
+    CreateImageWindow(std::move(result));
 }

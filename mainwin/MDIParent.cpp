@@ -12,7 +12,7 @@
 #include "mainwin/About.h"
 #include "mainwin/ColCorParam.h"
 #include "mainwin/CorrectionQuestions.h"
-#include "mainwin/Icons.h"
+#include "imagewin/Icons.h"
 #include "mainwin/IntEdit.h"
 #include "mainwin/Options.h"
 #include "mainwin/Progress.h"
@@ -322,6 +322,7 @@ void TfrmMDIParent::CreateToolBar() {
     connect(this, &TfrmMDIParent::SaveImageWindowRequested, this,
             [this](TfrmMDIChild* window) { SaveImageWindowAs(window); });
     connect(mnImageResize, &QAction::triggered, this, &TfrmMDIParent::mnImageResizeClick);
+    connect(mnPanorama, &QAction::triggered, this, &TfrmMDIParent::mnPanoramaClick);
     connect(mnConvertToGray, &QAction::triggered, this, &TfrmMDIParent::mnConvertToGrayClick);
     connect(tbStart, &QAction::triggered, this, &TfrmMDIParent::tbStartClick);
     connect(tbRepeat, &QAction::triggered, this, &TfrmMDIParent::btStartLikeLastClick);

@@ -119,6 +119,8 @@ public:
     void mnPasteImageClick();
     void mnRotateClick(uint8_t mode);
     void mnImageResizeClick();
+    // Joins the images of all image windows in the panorama window.
+    void mnPanoramaClick();
     void mnResolutionClick();
     void tbInformationClick();
     // Puts the result of a size-changing command where the settings say:

@@ -161,6 +161,10 @@ private slots:
         QTest::newRow("external area") << 9 << "CROSSA" << QPoint(11, 11);
         QTest::newRow("fragment") << 10 << "CLIPPERS" << QPoint(16, 12);
         QTest::newRow("eyedropper") << 11 << "EYEDROPPER" << QPoint(2, 29);
+        // The panorama's tools ask for theirs by name only.
+        QTest::newRow("hand") << -1 << "HAND" << QPoint(15, 14);
+        QTest::newRow("frame one") << -1 << "FRAMEONE" << QPoint(11, 11);
+        QTest::newRow("frame all") << -1 << "FRAMEALL" << QPoint(11, 11);
     }
 
     // Each pointer is black lines edged all round in white, and has something
@@ -169,8 +173,9 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, name);
         QFETCH(QPoint, hotSpot);
-        QCOMPARE(QString::fromLatin1(ToolCursorName(uint8_t(mode))), name);
-        const QCursor cursor = ToolCursor(uint8_t(mode));
+        if (mode >= 0)
+            QCOMPARE(QString::fromLatin1(ToolCursorName(uint8_t(mode))), name);
+        const QCursor cursor = mode >= 0 ? ToolCursor(uint8_t(mode)) : NamedToolCursor(name.toStdString());
         QCOMPARE(cursor.shape(), Qt::BitmapCursor);
         QCOMPARE(cursor.hotSpot(), hotSpot);
         const QImage image = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);

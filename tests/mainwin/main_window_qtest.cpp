@@ -14,6 +14,7 @@
 #include "mainwin/MDIParent.h"
 #include "mainwin/Progress.h"
 #include "mainwin/RealEdit.h"
+#include "panorama/Panorama.h"
 #include "platform/Clipboard.h"
 #include "platform/Registry.h"
 
@@ -375,6 +376,55 @@ private slots:
         QVERIFY(!w.Busy);
         QVERIFY(w.isEnabled());
         w.cmbCreateNewImage->setChecked(true);
+    }
+
+    // The command hands every image window to the panorama window and opens
+    // what it composes in a new untitled window; leaving every image out or
+    // cancelling opens nothing.
+    void panoramaComposesTheOpenImages() {
+        TfrmMDIParent& w = Open();
+        auto left = SmallImage(30, 20);
+        auto right = SmallImage(30, 20);
+        std::memset(right->Bits, 200, right->ImageSize());
+        w.CreateImageWindow(std::move(left), QStringLiteral("/photos/left.jpg"));
+        w.CreateImageWindow(std::move(right), QStringLiteral("/photos/right.jpg"));
+        QVERIFY(w.mnPanorama->isEnabled());
+
+        const auto whenShown = [&w](auto act) {
+            QTimer::singleShot(0, &w, [act] {
+                auto* form = qobject_cast<TPanoramaForm*>(QApplication::activeModalWidget());
+                QVERIFY(form);
+                act(*form);
+            });
+        };
+        whenShown([](TPanoramaForm& form) {
+            QCOMPARE(form.ListView->count(), 2);
+            QCOMPARE(form.ListView->item(0)->text(), QStringLiteral("left.jpg"));
+            QCOMPARE(form.ListView->item(1)->text(), QStringLiteral("right.jpg"));
+            form.btOK->click();
+        });
+        w.mnPanoramaClick();
+        QList<TfrmMDIChild*> windows = w.ImageWindows();
+        QCOMPARE(windows.size(), 3);
+        const TDIBImage& result = windows.last()->Image();
+        // The second image lies 20 pixels right and down, in front of nothing.
+        QCOMPARE(result.Width(), 50);
+        QCOMPARE(result.Height(), 40);
+        QCOMPARE(result.Row(0)[0], uint8_t(128));
+        QCOMPARE(result.Row(39)[3 * 49], uint8_t(200));
+        QCOMPARE(result.Row(39)[0], uint8_t(0));
+        QVERIFY(!windows.last()->Saved);
+
+        whenShown([](TPanoramaForm& form) {
+            for (int row = 0; row < form.ListView->count(); ++row)
+                form.ListView->item(row)->setCheckState(Qt::Unchecked);
+            form.btOK->click();
+        });
+        w.mnPanoramaClick();
+        QCOMPARE(w.ImageWindows().size(), 3);
+        whenShown([](TPanoramaForm& form) { form.btCancel->click(); });
+        w.mnPanoramaClick();
+        QCOMPARE(w.ImageWindows().size(), 3);
     }
 
     void geometryKeepsTheAutomaticPoints() {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mainwin/Icons.h"
+#include "imagewin/Icons.h"
 
 #include <QFile>
 
@@ -42,6 +42,9 @@ constexpr TToolIcon Icons[] = {
     {"btSelectRegions", nullptr},
     {"btFromImage", nullptr},
     {"btParameters", nullptr},
+    {"btHand", nullptr},
+    {"btHandPoint", nullptr},
+    {"btFrameAll", nullptr},
 };
 
 constexpr auto MakeNames() {

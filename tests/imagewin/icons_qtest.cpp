@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mainwin/Icons.h"
+#include "imagewin/Icons.h"
 
 #include <QDir>
 #include <QImage>
