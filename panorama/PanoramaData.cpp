@@ -4,6 +4,7 @@
 #include "engine/Geometry.h"
 #include "engine/ParallelRows.h"
 #include "imagewin/DibRender.h"
+#include "platform/GlobalMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -223,6 +224,10 @@ int32_t TPanoramaComposer::Compose(std::unique_ptr<TDIBImage>& result) const {
     }
     const std::size_t pixelBytes = depth / 8;
     const auto composeRows = [&](int32_t first, int32_t last) {
+        if (last <= first)
+            return;
+        // Bottom-up rows: the block's memory runs from its last row to its first.
+        platform::PrefaultForWriting(image->Row(last - 1), std::size_t(last - first) * image->Stride());
         std::vector<TSpan> covered;
         std::vector<TSpan> visible;
         for (int32_t row = first; row < last; ++row) {

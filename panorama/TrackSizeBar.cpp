@@ -57,24 +57,36 @@ void TTrackSizeBar::SetOrientation(TOrientation value) {
 }
 
 void TTrackSizeBar::SetStartPosition(int value) {
+    // The panorama window writes the bars after every paint of its canvas;
+    // an unchanged value must not repaint the bar.
+    if (value == StartPositionValue)
+        return;
     StartPositionValue = value;
     LayOut();
 }
 
 void TTrackSizeBar::SetRange(int value) {
+    if (value == RangeValue)
+        return;
     RangeValue = value;
     LayOut();
 }
 
 void TTrackSizeBar::SetBorder1(int value) {
-    Border1Value = std::min(std::max(value, 0), Border2Value);
+    const int stored = std::min(std::max(value, 0), Border2Value);
+    if (stored == Border1Value)
+        return;
+    Border1Value = stored;
     update();
 }
 
 void TTrackSizeBar::SetBorder2(int value) {
     // The last clamp wins: after Range shrank, Border2 may end below Border1
     // (and at -1 for an empty track); painting and hit testing cope with that.
-    Border2Value = Saturated(std::min<qint64>(std::max(value, Border1Value), qint64(RangeValue) - 1));
+    const int stored = Saturated(std::min<qint64>(std::max(value, Border1Value), qint64(RangeValue) - 1));
+    if (stored == Border2Value)
+        return;
+    Border2Value = stored;
     update();
 }
 
@@ -83,6 +95,8 @@ void TTrackSizeBar::SetIncrement(int value) {
 }
 
 void TTrackSizeBar::SetThumbSide(TThumbSide value) {
+    if (value == ThumbSideValue)
+        return;
     ThumbSideValue = value;
     update();
 }

@@ -119,4 +119,19 @@ void* AllocatePointerBlock(std::size_t bytes, bool zeroFill) {
 
 void FreePointerBlock(void* pointer) { std::free(pointer); }
 
+void PrefaultForWriting(void* begin, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + bytes) & ~(page - 1);
+    // Older kernels refuse the request; the pages then come as written.
+    if (end > first)
+        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
+
 } // namespace platform

@@ -30,6 +30,12 @@ void FreeBlock(HMemoryBlock block);
 [[nodiscard]] void* AllocatePointerBlock(std::size_t bytes, bool zeroFill = false);
 void FreePointerBlock(void* pointer);
 
+// Faults in the memory of [begin, begin + bytes) for writing in one request,
+// which costs much less than taking the faults page by page as a kernel first
+// writes a fresh block. Pages that are already there are left as they are;
+// where the system cannot do this, nothing happens.
+void PrefaultForWriting(void* begin, std::size_t bytes);
+
 struct MemoryBlockDeleter {
     void operator()(MemoryBlock* block) const { FreeBlock(block); }
 };

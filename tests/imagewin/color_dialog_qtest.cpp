@@ -95,7 +95,7 @@ private slots:
     // Closing the dialog takes the focus from the edit the user was in; the
     // edit's last report must not reach a dialog that is being destroyed.
     void closesWhileAnEditHasTheFocus() {
-        for (const QString name : {QStringLiteral("edtBrightness"), QStringLiteral("edtRed")}) {
+        for (const QString& name : {QStringLiteral("edtBrightness"), QStringLiteral("edtRed")}) {
             auto form = std::make_unique<TfrmColor>(nullptr, QString(), 12, 34, 56, QStringLiteral("Add"));
             form->show();
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
