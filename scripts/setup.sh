@@ -8,7 +8,7 @@ HUEBROOK_PACKAGES=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
   qt6-svg-dev
   qt6-translations-l10n
   libjpeg62-turbo-dev libpng-dev libtiff-dev
