@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -91,6 +92,21 @@ bool AskYesNo(const QString& text) {
 }
 bool AskWarningYesNo(const QString& text) {
     return ShowBox(TMessageBoxKind::WarningQuestion, text);
+}
+
+bool AskChoice(const QString& text, const QString& firstButton, const QString& secondButton) {
+    const QString caption = MessageBoxCaption(TMessageBoxKind::Question);
+    if (installedHandler != nullptr)
+        return installedHandler->Answer(TMessageBoxKind::Question, caption, text);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return false;
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* first = box.addButton(firstButton, QMessageBox::AcceptRole);
+    QPushButton* second = box.addButton(secondButton, QMessageBox::RejectRole);
+    box.setDefaultButton(first);
+    box.setEscapeButton(second);
+    box.exec();
+    return box.clickedButton() == first;
 }
 
 TYesNoCancel AskYesNoCancel(const QString& text) {

@@ -55,6 +55,9 @@ void ShowWarningBox(const QString& text);
 [[nodiscard]] bool AskYesNo(const QString& text);
 // The same with the warning caption and icon.
 [[nodiscard]] bool AskWarningYesNo(const QString& text);
+// A question like AskYesNo whose two buttons carry their own captions: true
+// for the first. Closing the box or Escape choose the second.
+[[nodiscard]] bool AskChoice(const QString& text, const QString& firstButton, const QString& secondButton);
 // A question with Yes, No and Cancel, captioned like AskYesNo; closing the box
 // or Escape cancel, and so does a program without a screen to ask on.
 [[nodiscard]] TYesNoCancel AskYesNoCancel(const QString& text);

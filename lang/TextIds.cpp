@@ -381,6 +381,8 @@ constexpr TTextId Ids[] = {
     play_example::PlayOne,
     play_example::PlayAll,
     play_example::Close,
+    play_example::SelectLanguageCaption,
+    play_example::SelectLanguageLabel,
 };
 
 constexpr TTextSection Sections[] = {

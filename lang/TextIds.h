@@ -512,7 +512,7 @@ inline constexpr TTextId Printing{SectionName, 1, ""};
 
 namespace play_example {
 inline constexpr char SectionName[] = "Play Example Dialog";
-inline constexpr TTextSection Section{SectionName, 12};
+inline constexpr TTextSection Section{SectionName, 14};
 
 inline constexpr TTextId Caption{SectionName, 0, ""};
 inline constexpr TTextId ListOfExamples{SectionName, 1, ""};
@@ -526,6 +526,9 @@ inline constexpr TTextId OpenExamples{SectionName, 8, ""};
 inline constexpr TTextId PlayOne{SectionName, 9, ""};
 inline constexpr TTextId PlayAll{SectionName, 10, ""};
 inline constexpr TTextId Close{SectionName, 11, ""};
+// The question which language an example's notes should speak.
+inline constexpr TTextId SelectLanguageCaption{SectionName, 12, ""};
+inline constexpr TTextId SelectLanguageLabel{SectionName, 13, ""};
 } // namespace play_example
 
 } // namespace text

@@ -94,6 +94,7 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
     Progress = std::make_unique<TProgressForm>();
     DialogQuestions = std::make_unique<TDialogCorrectionQuestions>(this, Busy);
     Questions = DialogQuestions.get();
+    CreateExampleCommands();
     // The designed size, until a stored placement replaces it.
     QSize size(1180, 800);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -765,8 +766,12 @@ bool TfrmMDIParent::Initialise() {
 }
 
 void TfrmMDIParent::ApplyWorkingParameters() {
-    const TConfigSettings stored = ConfigSettings;
     OpenCollectionFile(PaletteFileName);
+    ApplyConfigToControls();
+}
+
+void TfrmMDIParent::ApplyConfigToControls() {
+    const TConfigSettings stored = ConfigSettings;
     (stored.FromReferenceMode == 1 ? rbtColorBrightness : rbtColor)->setChecked(true);
     const int operation = std::clamp<int>(stored.ImageOperation, 0, cmbImageOperation->count() - 1);
     cmbImageOperation->setCurrentIndex(operation);
@@ -904,6 +909,9 @@ void TfrmMDIParent::ScheduleCommandUpdate() {
 }
 
 bool TfrmMDIParent::eventFilter(QObject* watched, QEvent* event) {
+    // While an example plays, the user's clicks and keys are swallowed.
+    if (Playback && Playback->FilterEvent(watched, event))
+        return true;
     // A dialog narrower than its title would show it cut off.
     if (event->type() == QEvent::Show)
         if (auto* dialog = qobject_cast<QDialog*>(watched))

@@ -6,6 +6,8 @@
 // operation are chosen, and the two-panel status line. Commands are enabled
 // in one place, UpdateCommands, which runs after the application's events.
 
+#include "examples/PlaybackEngine.h"
+#include "examples/ShowCom.h"
 #include "imageio/ImageFiles.h"
 #include "imagewin/ImageWindowHost.h"
 #include "imagewin/MDIChild.h"
@@ -16,6 +18,7 @@
 #include "mainwin/Settings.h"
 
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QPointer>
 #include <QStringList>
 
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -59,7 +63,9 @@ enum TImageOperation : int {
     OperationConvertToGray = 6,
 };
 
-class TfrmMDIParent : public QMainWindow, public TImageWindowHost, public TImageFileHost {
+class TPlayShowDlg;
+
+class TfrmMDIParent : public QMainWindow, public TImageWindowHost, public TImageFileHost, public TPlaybackHost {
     Q_OBJECT
 public:
     explicit TfrmMDIParent(QWidget* parent = nullptr);
@@ -118,6 +124,39 @@ public:
 
     void mnPasteImageClick();
     void mnRotateClick(uint8_t mode);
+
+    // --- examples
+    // The example the player, the recorder and playback share.
+    TShowList Example;
+    TPlaybackEngine* Playback = nullptr;
+    TPlayShowDlg* PlayShowDlg = nullptr;
+    // The folder of the built-in examples.
+    static QString ImagesFolder();
+    // "&Examples" item n (1 to 15) and Yes in the Techniques dialog.
+    void PlayExample(int number);
+    // The recorded working state: the working parameters, the colour
+    // collection and the gamma list, as recording finds them.
+    std::vector<uint8_t> ExampleStateBlock() const;
+    // Takes over a recorded working state; a part that cannot be read falls
+    // back as at a first start.
+    void ApplyExampleStateBlock(const std::vector<uint8_t>& block);
+
+    // TPlaybackHost
+    QWidget* PlaybackWindow() override { return this; }
+    bool PlaybackBusy() const override { return Busy; }
+    int& PlaybackSpeed() override { return LocalSettings.PlaybackSpeed; }
+    int HorizontalReference() const override;
+    int VerticalReference() const override;
+    QWidget* ExampleControl(int controlId) const override;
+    QList<TfrmMDIChild*> PlaybackImageWindows() const override { return ImageWindows(); }
+    TfrmMDIChild* PlaybackActiveImageWindow() const override { return ActiveImageWindow(); }
+    QMdiArea* PlaybackMdiArea() const override { return Mdi; }
+    bool PlaybackOpenImageFile(const QString& fileName) override;
+    void PreparePlayback(const TShowList& example) override;
+    void CloseImageWindowsWithoutAsking() override;
+    void SetPlaybackCaption(const QString& exampleName) override;
+    void RestoreCaption() override;
+    void PlaybackEnded(bool aborted, int lastCommand) override;
     void mnImageResizeClick();
     // Joins the images of all image windows in the panorama window.
     void mnPanoramaClick();
@@ -270,6 +309,9 @@ private:
     void ShowCollectionError();
     void TranslateControls();
     void ApplyWorkingParameters();
+    // The working parameters' controls, without the collection file.
+    void ApplyConfigToControls();
+    void CreateExampleCommands();
     void RebuildRecentFileMenu();
     void DeferredStart();
 

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "examples/PlayShow.h"
+
+#include "examples/Glide.h"
+#include "examples/ShowCom.h"
+#include "lang/LanguageUnit.h"
+#include "lang/TextIds.h"
+#include "platform/FileDialogFilter.h"
+#include "platform/FileDialogView.h"
+#include "platform/Help.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+QString T(const TTextId& id) {
+    return Language().GetText(id);
+}
+
+} // namespace
+
+TPlayShowDlg::TPlayShowDlg(QWidget* parent, TShowList& example, int& speed)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), Example(example), Speed(speed) {
+    using namespace text::play_example;
+    setObjectName(QStringLiteral("PlayShowDlg"));
+    setWindowTitle(T(Caption));
+    setWhatsThis(QString::number(platform::help_topic::ExamplePlayer));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(T(ListOfExamples), this));
+    lstFileNames = new QListWidget(this);
+    lstFileNames->setMinimumSize(360, 140);
+    layout->addWidget(lstFileNames, 1);
+
+    auto* row = new QHBoxLayout;
+    auto* speedGroup = new QGroupBox(T(text::play_example::Speed), this);
+    edtSpeed = new QSpinBox(speedGroup);
+    edtSpeed->setRange(MinPlaybackSpeed, MaxPlaybackSpeed);
+    edtSpeed->setToolTip(QStringLiteral("1..20"));
+    (new QVBoxLayout(speedGroup))->addWidget(edtSpeed);
+    row->addWidget(speedGroup);
+    auto* keysGroup = new QGroupBox(T(Keys), this);
+    auto* keys = new QVBoxLayout(keysGroup);
+    for (const TTextId& id : {KeyEscape, KeyPageUp, KeyPageDown})
+        keys->addWidget(new QLabel(T(id), keysGroup));
+    row->addWidget(keysGroup, 1);
+    layout->addLayout(row);
+    chbCyclic = new QCheckBox(T(PlayCyclically), this);
+    layout->addWidget(chbCyclic);
+
+    auto* buttons = new QHBoxLayout;
+    btOpen = new QPushButton(T(OpenExamples), this);
+    btPlayOne = new QPushButton(T(PlayOne), this);
+    btPlayAll = new QPushButton(T(PlayAll), this);
+    btHelp = new QPushButton(T(text::common::Help), this);
+    btClose = new QPushButton(T(Close), this);
+    for (QPushButton* button : {btOpen, btPlayOne, btPlayAll, btHelp, btClose})
+        buttons->addWidget(button);
+    layout->addLayout(buttons);
+
+    connect(edtSpeed, &QSpinBox::valueChanged, this, [this](int value) { Speed = value; });
+    connect(lstFileNames, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
+    connect(lstFileNames, &QListWidget::itemDoubleClicked, this, [this] { btPlayOne->click(); });
+    connect(btOpen, &QPushButton::clicked, this, &TPlayShowDlg::btOpenClick);
+    connect(btPlayOne, &QPushButton::clicked, this, [this] {
+        PlayAllMode = false;
+        PlayFile(lstFileNames->currentRow());
+    });
+    connect(btPlayAll, &QPushButton::clicked, this, [this] {
+        PlayPosition = 0;
+        PlayAllMode = true;
+        PlayFile(0);
+    });
+    connect(btHelp, &QPushButton::clicked, this,
+            [] { (void)platform::ShowHelpTopic(platform::help_topic::ExamplePlayer); });
+    connect(btClose, &QPushButton::clicked, this, &QDialog::hide);
+
+    NextFileTimer.setSingleShot(true);
+    connect(&NextFileTimer, &QTimer::timeout, this, [this] { PlayFile(PlayPosition); });
+
+    AskFileNames = [this] {
+        QFileDialog dialog(this, T(Caption), ExamplesFolder);
+        dialog.setNameFilters(platform::FileDialogFilters(QStringLiteral("Example (*.shw)|*.shw")));
+        dialog.setDefaultSuffix(QStringLiteral("shw"));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        platform::FitFileDialogColumns(dialog);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    };
+    UpdateButtons();
+}
+
+void TPlayShowDlg::showEvent(QShowEvent* event) {
+    const QSignalBlocker blocker(edtSpeed);
+    edtSpeed->setValue(Speed);
+    UpdateButtons();
+    QDialog::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TPlayShowDlg::UpdateButtons() {
+    const bool selected = lstFileNames->currentRow() >= 0;
+    btPlayOne->setEnabled(selected);
+    btPlayAll->setEnabled(selected);
+}
+
+void TPlayShowDlg::btOpenClick() {
+    const QStringList chosen = AskFileNames ? AskFileNames() : QStringList();
+    if (chosen.isEmpty())
+        return;
+    SetFiles(chosen);
+}
+
+void TPlayShowDlg::SetFiles(const QStringList& fileNames) {
+    FileNames.clear();
+    lstFileNames->clear();
+    for (const QString& fileName : fileNames) {
+        // A file that is no example has shown its error and is left out.
+        if (!Example.LoadHeaderFromFile(QFile::encodeName(fileName).toStdString()))
+            continue;
+        FileNames.append(fileName);
+        const QString title = QString::fromUtf8(Example.Header.TitleText());
+        const QString name = QFileInfo(fileName).fileName();
+        lstFileNames->addItem(title.isEmpty() ? name : name + QStringLiteral(" - ") + title);
+    }
+    Example.ClearShow();
+    if (lstFileNames->count() > 0)
+        lstFileNames->setCurrentRow(0);
+    UpdateButtons();
+}
+
+void TPlayShowDlg::PlayFile(int index) {
+    if (index < 0 || index >= FileNames.size())
+        return;
+    if (OnPlay) {
+        if (!Example.LoadFromFile(QFile::encodeName(FileNames[index]).toStdString()))
+            return;
+        if (!OnPlay())
+            return;
+    }
+    hide();
+    StartedHere = true;
+}
+
+void TPlayShowDlg::PlaybackEnded(bool aborted) {
+    if (!StartedHere && !PlayAllMode)
+        return;
+    Example.ClearShow();
+    if (!PlayAllMode || aborted) {
+        show();
+    } else {
+        ++PlayPosition;
+        if (chbCyclic->isChecked() && PlayPosition == FileNames.size())
+            PlayPosition = 0;
+        // The pause before the next file keeps the windows painting.
+        if (PlayPosition < FileNames.size())
+            NextFileTimer.start(PauseBetweenFiles);
+        else
+            show();
+    }
+    if (isVisible())
+        PlayAllMode = false;
+    StartedHere = false;
+}
