@@ -4,12 +4,14 @@
 #include "examples/Glide.h"
 #include "examples/ShowCom.h"
 #include "lang/LanguageUnit.h"
+#include "lang/MessageBoxes.h"
 #include "lang/TextIds.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/FileDialogView.h"
 #include "platform/Help.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -26,6 +28,14 @@ namespace {
 
 QString T(const TTextId& id) {
     return Language().GetText(id);
+}
+
+// The example's own load reports every failure but a file it could not open,
+// which it leaves to the caller; without this a vanished or unreadable file
+// would drop out of the list, or fail to play, without a word.
+void ReportUnopenedFile(const TShowList& example, const QString& fileName) {
+    if (example.LastLoadResult() == TShowLoadResult::OpenFailed)
+        ShowErrorBox(FormatText(T(text::common::ErrorLoadExample), QDir::toNativeSeparators(fileName)));
 }
 
 } // namespace
@@ -127,8 +137,10 @@ void TPlayShowDlg::SetFiles(const QStringList& fileNames) {
     lstFileNames->clear();
     for (const QString& fileName : fileNames) {
         // A file that is no example has shown its error and is left out.
-        if (!Example.LoadHeaderFromFile(QFile::encodeName(fileName).toStdString()))
+        if (!Example.LoadHeaderFromFile(QFile::encodeName(fileName).toStdString())) {
+            ReportUnopenedFile(Example, fileName);
             continue;
+        }
         FileNames.append(fileName);
         const QString title = QString::fromUtf8(Example.Header.TitleText());
         const QString name = QFileInfo(fileName).fileName();
@@ -144,10 +156,18 @@ void TPlayShowDlg::PlayFile(int index) {
     if (index < 0 || index >= FileNames.size())
         return;
     if (OnPlay) {
-        if (!Example.LoadFromFile(QFile::encodeName(FileNames[index]).toStdString()))
+        const bool loaded = Example.LoadFromFile(QFile::encodeName(FileNames[index]).toStdString());
+        if (!loaded)
+            ReportUnopenedFile(Example, FileNames[index]);
+        if (!loaded || !OnPlay()) {
+            // Nothing plays, so no end of playback will come: a sequence
+            // stops here, or the end of some other playback would carry it
+            // on, and a dialog hidden since the previous file comes back
+            // rather than leave the user with neither.
+            PlayAllMode = false;
+            show();
             return;
-        if (!OnPlay())
-            return;
+        }
     }
     hide();
     StartedHere = true;

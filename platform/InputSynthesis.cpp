@@ -53,6 +53,10 @@ void Deliver(QPoint screenPoint, Qt::MouseButton button, QEvent::Type type) {
 
 const QPointingDevice* SyntheticPointer() {
     static const QPointingDevice* device = [] {
+        // Qt takes the first mouse it knows of for the user's; a platform
+        // without one of its own (the offscreen one) gets its stand-in now,
+        // so that it is never this one.
+        (void)QPointingDevice::primaryPointingDevice();
         // Owned by the application, so that it goes with it.
         auto* pointer = new QPointingDevice(QStringLiteral("Huebrook example pointer"), SyntheticInputTag,
                                             QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
