@@ -42,42 +42,44 @@ void ReportUnopenedFile(const TShowList& example, const QString& fileName) {
 
 TPlayShowDlg::TPlayShowDlg(QWidget* parent, TShowList& example, int& speed)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), Example(example), Speed(speed) {
-    using namespace text::play_example;
     setObjectName(QStringLiteral("PlayShowDlg"));
-    setWindowTitle(T(Caption));
     setWhatsThis(QString::number(platform::help_topic::ExamplePlayer));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(T(ListOfExamples), this));
+    lbListOfExamples = new QLabel(this);
+    layout->addWidget(lbListOfExamples);
     lstFileNames = new QListWidget(this);
     lstFileNames->setMinimumSize(360, 140);
     layout->addWidget(lstFileNames, 1);
 
     auto* row = new QHBoxLayout;
-    auto* speedGroup = new QGroupBox(T(text::play_example::Speed), this);
-    edtSpeed = new QSpinBox(speedGroup);
+    grbSpeed = new QGroupBox(this);
+    edtSpeed = new QSpinBox(grbSpeed);
     edtSpeed->setRange(MinPlaybackSpeed, MaxPlaybackSpeed);
     edtSpeed->setToolTip(QStringLiteral("1..20"));
-    (new QVBoxLayout(speedGroup))->addWidget(edtSpeed);
-    row->addWidget(speedGroup);
-    auto* keysGroup = new QGroupBox(T(Keys), this);
-    auto* keys = new QVBoxLayout(keysGroup);
-    for (const TTextId& id : {KeyEscape, KeyPageUp, KeyPageDown})
-        keys->addWidget(new QLabel(T(id), keysGroup));
-    row->addWidget(keysGroup, 1);
+    (new QVBoxLayout(grbSpeed))->addWidget(edtSpeed);
+    row->addWidget(grbSpeed);
+    grbKeys = new QGroupBox(this);
+    auto* keys = new QVBoxLayout(grbKeys);
+    for (QLabel*& label : lbKeys) {
+        label = new QLabel(grbKeys);
+        keys->addWidget(label);
+    }
+    row->addWidget(grbKeys, 1);
     layout->addLayout(row);
-    chbCyclic = new QCheckBox(T(PlayCyclically), this);
+    chbCyclic = new QCheckBox(this);
     layout->addWidget(chbCyclic);
 
     auto* buttons = new QHBoxLayout;
-    btOpen = new QPushButton(T(OpenExamples), this);
-    btPlayOne = new QPushButton(T(PlayOne), this);
-    btPlayAll = new QPushButton(T(PlayAll), this);
-    btHelp = new QPushButton(T(text::common::Help), this);
-    btClose = new QPushButton(T(Close), this);
+    btOpen = new QPushButton(this);
+    btPlayOne = new QPushButton(this);
+    btPlayAll = new QPushButton(this);
+    btHelp = new QPushButton(this);
+    btClose = new QPushButton(this);
     for (QPushButton* button : {btOpen, btPlayOne, btPlayAll, btHelp, btClose})
         buttons->addWidget(button);
     layout->addLayout(buttons);
+    TranslateControls();
 
     connect(edtSpeed, &QSpinBox::valueChanged, this, [this](int value) { Speed = value; });
     connect(lstFileNames, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
@@ -100,7 +102,7 @@ TPlayShowDlg::TPlayShowDlg(QWidget* parent, TShowList& example, int& speed)
     connect(&NextFileTimer, &QTimer::timeout, this, [this] { PlayFile(PlayPosition); });
 
     AskFileNames = [this] {
-        QFileDialog dialog(this, T(Caption), ExamplesFolder);
+        QFileDialog dialog(this, T(text::play_example::Caption), ExamplesFolder);
         dialog.setNameFilters(platform::FileDialogFilters(QStringLiteral("Example (*.shw)|*.shw")));
         dialog.setDefaultSuffix(QStringLiteral("shw"));
         dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -108,6 +110,23 @@ TPlayShowDlg::TPlayShowDlg(QWidget* parent, TShowList& example, int& speed)
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     };
     UpdateButtons();
+}
+
+void TPlayShowDlg::TranslateControls() {
+    using namespace text::play_example;
+    setWindowTitle(T(Caption));
+    lbListOfExamples->setText(T(ListOfExamples));
+    grbSpeed->setTitle(T(text::play_example::Speed));
+    grbKeys->setTitle(T(Keys));
+    lbKeys[0]->setText(T(KeyEscape));
+    lbKeys[1]->setText(T(KeyPageUp));
+    lbKeys[2]->setText(T(KeyPageDown));
+    chbCyclic->setText(T(PlayCyclically));
+    btOpen->setText(T(OpenExamples));
+    btPlayOne->setText(T(PlayOne));
+    btPlayAll->setText(T(PlayAll));
+    btHelp->setText(T(text::common::Help));
+    btClose->setText(T(Close));
 }
 
 void TPlayShowDlg::showEvent(QShowEvent* event) {
@@ -123,6 +142,10 @@ void TPlayShowDlg::UpdateButtons() {
     const bool selected = lstFileNames->currentRow() >= 0;
     btPlayOne->setEnabled(selected);
     btPlayAll->setEnabled(selected);
+    // Enter plays the example chosen in the list, or asks for examples while
+    // there are none to play.
+    btPlayOne->setDefault(selected);
+    btOpen->setDefault(!selected);
 }
 
 void TPlayShowDlg::btOpenClick() {
@@ -147,8 +170,11 @@ void TPlayShowDlg::SetFiles(const QStringList& fileNames) {
         lstFileNames->addItem(title.isEmpty() ? name : name + QStringLiteral(" - ") + title);
     }
     Example.ClearShow();
-    if (lstFileNames->count() > 0)
+    if (lstFileNames->count() > 0) {
         lstFileNames->setCurrentRow(0);
+        // Enter then plays the first example rather than asking for files again.
+        lstFileNames->setFocus();
+    }
     UpdateButtons();
 }
 

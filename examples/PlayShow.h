@@ -10,9 +10,12 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 
 class QCheckBox;
+class QGroupBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -50,6 +53,9 @@ public:
     QPushButton* btHelp = nullptr;
     QPushButton* btClose = nullptr;
 
+    // Takes the texts from the language table; the dialog may be made
+    // before the language is loaded.
+    void TranslateControls();
     // Lists the chosen files that are examples, with their titles.
     void SetFiles(const QStringList& fileNames);
     void PlayFile(int index);
@@ -63,6 +69,10 @@ private:
     void UpdateButtons();
     void btOpenClick();
 
+    QLabel* lbListOfExamples = nullptr;
+    QGroupBox* grbSpeed = nullptr;
+    QGroupBox* grbKeys = nullptr;
+    std::array<QLabel*, 3> lbKeys{};
     TShowList& Example;
     int& Speed;
     QTimer NextFileTimer;

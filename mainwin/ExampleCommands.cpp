@@ -213,8 +213,14 @@ void TfrmMDIParent::CloseImageWindowsWithoutAsking() {
 }
 
 void TfrmMDIParent::SetPlaybackCaption(const QString& exampleName) {
-    setWindowTitle(QGuiApplication::applicationDisplayName() +
-                   FormatText(T(text::common::PlaybackCaption), exampleName));
+    // The language's text is a suffix (" - Example %s") to the program's name;
+    // the desktop already puts that name after every title, so the suffix
+    // goes first, without its separator, and the name is not shown twice.
+    QString suffix = FormatText(T(text::common::PlaybackCaption), exampleName);
+    qsizetype start = 0;
+    while (start < suffix.size() && (suffix[start].isSpace() || suffix[start].category() == QChar::Punctuation_Dash))
+        ++start;
+    setWindowTitle(suffix.mid(start));
 }
 
 void TfrmMDIParent::RestoreCaption() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwin/MDIParent.h"
 
+#include "examples/PlayShow.h"
+
 #include "imagewin/MDIChild.h"
 #include "imagewin/PalettePanel.h"
 #include "imagewin/PrivateMessages.h"
@@ -709,6 +711,7 @@ bool TfrmMDIParent::Initialise() {
     // The helper windows were made before the language was known.
     Progress->TranslateControls();
     ColCorParam->TranslateControls();
+    PlayShowDlg->TranslateControls();
 
     cmpPalette->SetScrollHint(T(text::bottom_toolbar::CollectionScrollHint));
     cmpPalette->SetMoveHint(T(text::bottom_toolbar::CollectionMoveHint));

@@ -212,9 +212,7 @@ private slots:
         Open({QStringLiteral("sunset.shw")});
         QVERIFY(dialog.btPlayOne->isEnabled());
         QVERIFY(dialog.btPlayAll->isEnabled());
-        dialog.hide();
         dialog.lstFileNames->setCurrentRow(-1);
-        dialog.show();
         QVERIFY(!dialog.btPlayOne->isEnabled());
         QVERIFY(!dialog.btPlayAll->isEnabled());
     }
