@@ -274,6 +274,29 @@ private slots:
         }
     }
 
+    // Page Up and Page Down change the speed within 1 to 20 while playing.
+    void pageKeysChangeTheSpeed() {
+        TfrmMDIParent& w = Open();
+        w.Example.ClearShow();
+        w.Example.AddDelay(2000);
+        QVERIFY(w.Playback->StartPlayback(false));
+        int& speed = w.PlaybackSpeed();
+        speed = 19;
+        QTest::keyClick(w.windowHandle(), Qt::Key_PageUp);
+        QTest::keyClick(w.windowHandle(), Qt::Key_PageUp);
+        QCOMPARE(speed, 20);
+        speed = 2;
+        QTest::keyClick(w.windowHandle(), Qt::Key_PageDown);
+        QTest::keyClick(w.windowHandle(), Qt::Key_PageDown);
+        QCOMPARE(speed, 1);
+        // Any other key is swallowed: the shortcut of Open does nothing.
+        QTest::keyClick(w.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+        QTest::qWait(50);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        w.Playback->AbortPlayback();
+        speed = 7;
+    }
+
     // The final message comes only for an example the menu started.
     void builtInExampleEndsWithTheMessage() {
         TfrmMDIParent& w = Open();
