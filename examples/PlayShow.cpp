@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "examples/PlayShow.h"
 
+#include "examples/ExampleText.h"
 #include "examples/Glide.h"
 #include "examples/ShowCom.h"
 #include "lang/LanguageUnit.h"
@@ -165,7 +166,7 @@ void TPlayShowDlg::SetFiles(const QStringList& fileNames) {
             continue;
         }
         FileNames.append(fileName);
-        const QString title = QString::fromUtf8(Example.Header.TitleText());
+        const QString title = DecodeExampleText(Example.Header.TitleText());
         const QString name = QFileInfo(fileName).fileName();
         lstFileNames->addItem(title.isEmpty() ? name : name + QStringLiteral(" - ") + title);
     }

@@ -2,6 +2,7 @@
 #include "examples/PlaybackEngine.h"
 
 #include "examples/BreakExampleUnit.h"
+#include "examples/ExampleText.h"
 #include "examples/Glide.h"
 #include "examples/SelectLanguageUnit.h"
 #include "examples/ShowCom.h"
@@ -35,10 +36,6 @@ QString T(const TTextId& id) {
 constexpr int NoteMaximumWidth = 150;
 // How far right of the pointer a note starts.
 constexpr int NoteDistance = 10;
-
-QString ExampleText(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-}
 
 bool IsButtonDown(uint8_t event) {
     return event == MouseLButtonDown || event == MouseRButtonDown;
@@ -120,7 +117,7 @@ bool TPlaybackEngine::StartPlayback(bool fromMenu) {
     if (Example.IsMultilingual()) {
         QStringList languages;
         for (const std::string& language : Example.Languages)
-            languages.append(ExampleText(language));
+            languages.append(DecodeExampleText(language));
         const int chosen = TSelectLanguageForm::Choose(window, languages, std::max(Example.CurrentLanguage(), 0));
         if (chosen < 0)
             return false;
@@ -207,7 +204,7 @@ void TPlaybackEngine::TimerClickTick() {
     const TShowCommand& command = *Example[CommandIndex];
     if (command.Note()) {
         const TNoteItem item = Example.GetNote(command);
-        ShowNote(ExampleText(item.Text), item.Time);
+        ShowNote(DecodeExampleText(item.Text), item.Time);
         return;
     }
     if (const TShowCmdDelay* delay = command.Delay()) {

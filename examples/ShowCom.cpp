@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "examples/ShowCom.h"
 
+#include "examples/ExampleText.h"
+
 #include "lang/LanguageUnit.h"
 #include "lang/MessageBoxes.h"
 #include "lang/TextIds.h"
@@ -117,26 +119,10 @@ std::string FolderOf(const std::string& fileName) {
     return separator == std::string::npos ? std::string() : fileName.substr(0, separator + 1);
 }
 
-bool SameAsciiLetters(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-// Names this program writes are UTF-8 and are compared by Unicode case
-// folding. Older files may hold names in some single-byte code page that the
-// file does not tell; for those only ASCII letters are folded, so that two
-// different names are never taken for one on a guess about the code page.
+// Names are compared by Unicode case folding, read as example texts are:
+// UTF-8 when they have its shape, else the Western code page the files use.
 bool SameLanguageName(const std::string& a, const std::string& b) {
-    constexpr auto flags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
-    QStringDecoder decodeA(QStringDecoder::Utf8, flags);
-    QStringDecoder decodeB(QStringDecoder::Utf8, flags);
-    const QString textA = decodeA.decode(QByteArrayView(a.data(), qsizetype(a.size())));
-    const QString textB = decodeB.decode(QByteArrayView(b.data(), qsizetype(b.size())));
-    if (!decodeA.hasError() && !decodeB.hasError())
-        return textA.compare(textB, Qt::CaseInsensitive) == 0;
-    return SameAsciiLetters(a, b);
+    return DecodeExampleText(a).compare(DecodeExampleText(b), Qt::CaseInsensitive) == 0;
 }
 
 struct TLoadMessage {

@@ -318,8 +318,8 @@ enum class TShowLoadResult : uint8_t {
 // command as its 4 head bytes and the bare file name as a string.
 //
 // File names are in the form the file system takes them (QFile::encodeName).
-// Texts are kept as the bytes the file holds; those this program writes are
-// UTF-8.
+// Texts are kept as the bytes the file holds; ExampleText.h tells how they
+// are read and written.
 class TShowList : public TMyList<TShowCommand> {
 public:
     static constexpr std::array<char, 6> Signature{'H', 'B', 'S', 'H', 'O', 'W'};

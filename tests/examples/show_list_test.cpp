@@ -442,7 +442,8 @@ TEST(ShowList, LanguageNamesAreUniqueWithoutRegardToCase) {
          "FRAN\xC3\x87"
          "AIS",
          false},
-        // Bytes that are not UTF-8 have no known letters beyond ASCII.
+        // Bytes that are not UTF-8 are read in the Western code page the
+        // files use, where \xE7 and \xC7 are c and C with a cedilla.
         {"Fran\xE7"
          "ais",
          "FRAN\xE7"
@@ -450,7 +451,12 @@ TEST(ShowList, LanguageNamesAreUniqueWithoutRegardToCase) {
          false},
         {"Fran\xE7"
          "ais",
-         "Fran\xC7"
+         "FRAN\xC7"
+         "AIS",
+         false},
+        {"Fran\xE7"
+         "ais",
+         "Fran\xE9"
          "ais",
          true},
     };
