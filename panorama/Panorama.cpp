@@ -35,7 +35,6 @@ QString T(const TTextId& id) {
     return Language().GetText(id);
 }
 
-constexpr int IndexRole = Qt::UserRole;
 constexpr int ThumbnailSize = 32;
 // Room the scroll range leaves beyond the arrangement, so that an image can
 // always be dragged a little further right or down.
@@ -69,14 +68,6 @@ int32_t FirstWindowPixel(int32_t point, int zoom) {
 const char* ModeCursorName(uint8_t mode) {
     static constexpr const char* names[] = {nullptr, "ZOOMIN", "ZOOMOUT", "HAND", "FRAMEONE", "FRAMEALL"};
     return mode < std::size(names) ? names[mode] : nullptr;
-}
-
-// The part of a record's frame that has pixels behind it, on the canvas.
-TRect PaintableFrame(const TImagePanoramaData& record) {
-    const TRect frame{std::max(record.Frame.Left, 0), std::max(record.Frame.Top, 0),
-                      std::min(record.Frame.Right, record.Width()), std::min(record.Frame.Bottom, record.Height())};
-    return TRect{record.Left + frame.Left, record.Top + frame.Top, record.Left + frame.Right,
-                 record.Top + frame.Bottom};
 }
 
 QToolButton* ToolButton(QWidget* parent, const char* icon) {
@@ -234,10 +225,10 @@ void TPanoramaForm::BuildControls(int height) {
         bar->SetIncrement(1);
         bar->SetThumbSide(TTrackSizeBar::thsBorder2);
     }
-    connect(HorzTrackSizeBar, &TTrackSizeBar::ChangingBorder1, this, [this] { HorzBorderChanged(true); });
-    connect(HorzTrackSizeBar, &TTrackSizeBar::ChangingBorder2, this, [this] { HorzBorderChanged(false); });
-    connect(VertTrackSizeBar, &TTrackSizeBar::ChangingBorder1, this, [this] { VertBorderChanged(true); });
-    connect(VertTrackSizeBar, &TTrackSizeBar::ChangingBorder2, this, [this] { VertBorderChanged(false); });
+    connect(HorzTrackSizeBar, &TTrackSizeBar::ChangingBorder1, this, [this] { BorderChanged(true, true); });
+    connect(HorzTrackSizeBar, &TTrackSizeBar::ChangingBorder2, this, [this] { BorderChanged(true, false); });
+    connect(VertTrackSizeBar, &TTrackSizeBar::ChangingBorder1, this, [this] { BorderChanged(false, true); });
+    connect(VertTrackSizeBar, &TTrackSizeBar::ChangingBorder2, this, [this] { BorderChanged(false, false); });
     CanvasPanel = new QWidget(this);
     CanvasPanel->setObjectName(QStringLiteral("CanvasPanel"));
     auto* canvasLayout = new QVBoxLayout(CanvasPanel);
@@ -324,7 +315,7 @@ void TPanoramaForm::AddImageItems() {
     const QSignalBlocker blocker(ListView);
     for (const TImagePanoramaData& record : Composer.Records) {
         auto* item = new QListWidgetItem(record.Name, ListView);
-        item->setData(IndexRole, record.Index);
+        item->setData(PanoramaIndexRole, record.Index);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(record.Included ? Qt::Checked : Qt::Unchecked);
         TThumbnail thumbnail;
@@ -506,7 +497,7 @@ void TPanoramaForm::btOKClick() {
 // Painting
 
 QRect TPanoramaForm::PaintedFrame(const TImagePanoramaData& record) const {
-    const TRect frame = PaintableFrame(record);
+    const TRect frame = record.PlacedPixels();
     if (IsEmptyPanoramaRect(frame))
         return QRect();
     const int zoom = Composer.Zoom;
@@ -562,168 +553,12 @@ void TPanoramaForm::RepaintPlacedFrame(const TImagePanoramaData& record) {
 }
 
 // ---------------------------------------------------------------------------
-// The frame bars
-
-void TPanoramaForm::RefreshBars() {
-    if (ToolMode == PanoramaFrameAllTool)
-        RefreshBarsForGlobalFrame();
-    else
-        RefreshBarsForImage();
-}
-
-namespace {
-
-// Border2 is the last pixel inside the interval, so it stands one below an
-// exclusive right or bottom edge. The order of the writes keeps every value
-// the bar clamps against in place before it is needed.
-void ShowInterval(TTrackSizeBar* bar, int start, int range, int first, int lastInside, int increment) {
-    bar->SetStartPosition(start);
-    bar->SetRange(range);
-    bar->SetBorder2(range - 1);
-    bar->SetBorder1(first);
-    bar->SetBorder2(lastInside);
-    bar->SetIncrement(increment);
-}
-
-} // namespace
-
-void TPanoramaForm::RefreshBarsForImage() {
-    const TImagePanoramaData* current = Composer.Current();
-    HorzTrackSizeBar->setEnabled(current && current->Included);
-    VertTrackSizeBar->setEnabled(current && current->Included);
-    if (!current)
-        return;
-    const int zoom = Composer.Zoom;
-    const TPoint scroll = ScrollPosition();
-    const int increment = zoom >= 2 ? zoom : 1;
-    ShowInterval(HorzTrackSizeBar, ::CanvasToWindow(current->Left, zoom, scroll.X), ScaleToWindow(current->Width(), zoom),
-                 ScaleToWindow(current->Frame.Left, zoom), ScaleToWindow(current->Frame.Right, zoom) - 1, increment);
-    ShowInterval(VertTrackSizeBar, ::CanvasToWindow(current->Top, zoom, scroll.Y), ScaleToWindow(current->Height(), zoom),
-                 ScaleToWindow(current->Frame.Top, zoom), ScaleToWindow(current->Frame.Bottom, zoom) - 1, increment);
-    UpdateListSelection();
-}
-
-void TPanoramaForm::RefreshBarsForGlobalFrame() {
-    const TRect extent = Composer.Extent();
-    const bool any = !IsEmptyPanoramaRect(extent);
-    HorzTrackSizeBar->setEnabled(any);
-    VertTrackSizeBar->setEnabled(any);
-    if (!any)
-        return;
-    const TRect global = Composer.ReadGlobalFrame();
-    const int zoom = Composer.Zoom;
-    const TPoint scroll = ScrollPosition();
-    const int increment = zoom >= 2 ? zoom : 1;
-    const int left = ::CanvasToWindow(extent.Left, zoom, scroll.X);
-    const int top = ::CanvasToWindow(extent.Top, zoom, scroll.Y);
-    ShowInterval(HorzTrackSizeBar, left, ScaleToWindow(extent.Right - extent.Left, zoom),
-                 ::CanvasToWindow(global.Left, zoom, scroll.X) - left,
-                 ::CanvasToWindow(global.Right, zoom, scroll.X) - left - 1, increment);
-    ShowInterval(VertTrackSizeBar, top, ScaleToWindow(extent.Bottom - extent.Top, zoom),
-                 ::CanvasToWindow(global.Top, zoom, scroll.Y) - top,
-                 ::CanvasToWindow(global.Bottom, zoom, scroll.Y) - top - 1, increment);
-}
-
-void TPanoramaForm::UpdateListSelection() {
-    const TImagePanoramaData* current = Composer.Current();
-    if (!current)
-        return;
-    for (int row = 0; row < ListView->count(); ++row) {
-        QListWidgetItem* item = ListView->item(row);
-        if (item->data(IndexRole).toInt() != current->Index)
-            continue;
-        if (ListView->currentItem() != item || !item->isSelected()) {
-            const QSignalBlocker blocker(ListView);
-            ListView->setCurrentItem(item);
-            item->setSelected(true);
-            ListView->viewport()->update();
-        }
-        return;
-    }
-}
-
-void TPanoramaForm::HorzBorderChanged(bool first) {
-    TTrackSizeBar* bar = HorzTrackSizeBar;
-    RefreshBarsEnabled = false;
-    const int zoom = Composer.Zoom;
-    const int scroll = ScrollPosition().X;
-    const bool atEnd = bar->Border2() >= bar->Range() - 1;
-    int32_t oldEdge = 0;
-    int32_t newEdge = 0;
-    if (ToolMode == PanoramaFrameAllTool) {
-        TRect& global = Composer.GlobalFrame;
-        Composer.ReadGlobalFrame();
-        int32_t& edge = first ? global.Left : global.Right;
-        oldEdge = edge;
-        if (first)
-            edge = ::WindowToCanvas(bar->StartPosition() + bar->Border1(), zoom, scroll);
-        else
-            edge = atEnd ? Composer.Extent().Right
-                         : ::WindowToCanvas(bar->StartPosition() + bar->Border2() + 1, zoom, scroll);
-        newEdge = edge;
-    } else if (TImagePanoramaData* current = Composer.Current()) {
-        int32_t& edge = first ? current->Frame.Left : current->Frame.Right;
-        oldEdge = current->Left + edge;
-        if (first)
-            edge = ScaleToCanvas(bar->Border1(), zoom);
-        else
-            edge = atEnd ? current->Width() : ScaleToCanvas(bar->Border2() + 1, zoom);
-        newEdge = current->Left + edge;
-    } else {
-        RefreshBarsEnabled = true;
-        return;
-    }
-    // The strip between the old and the new edge, a pixel wider each way.
-    const int from = ::CanvasToWindow(std::min(oldEdge, newEdge) - 1, zoom, scroll);
-    const int to = ::CanvasToWindow(std::max(oldEdge, newEdge) + 1, zoom, scroll) + std::max(zoom, 1);
-    Canvas()->repaint(QRect(from, 0, to - from, Canvas()->height()));
-    RefreshBarsEnabled = true;
-}
-
-void TPanoramaForm::VertBorderChanged(bool first) {
-    TTrackSizeBar* bar = VertTrackSizeBar;
-    RefreshBarsEnabled = false;
-    const int zoom = Composer.Zoom;
-    const int scroll = ScrollPosition().Y;
-    const bool atEnd = bar->Border2() >= bar->Range() - 1;
-    int32_t oldEdge = 0;
-    int32_t newEdge = 0;
-    if (ToolMode == PanoramaFrameAllTool) {
-        TRect& global = Composer.GlobalFrame;
-        Composer.ReadGlobalFrame();
-        int32_t& edge = first ? global.Top : global.Bottom;
-        oldEdge = edge;
-        if (first)
-            edge = ::WindowToCanvas(bar->StartPosition() + bar->Border1(), zoom, scroll);
-        else
-            edge = atEnd ? Composer.Extent().Bottom
-                         : ::WindowToCanvas(bar->StartPosition() + bar->Border2() + 1, zoom, scroll);
-        newEdge = edge;
-    } else if (TImagePanoramaData* current = Composer.Current()) {
-        int32_t& edge = first ? current->Frame.Top : current->Frame.Bottom;
-        oldEdge = current->Top + edge;
-        if (first)
-            edge = ScaleToCanvas(bar->Border1(), zoom);
-        else
-            edge = atEnd ? current->Height() : ScaleToCanvas(bar->Border2() + 1, zoom);
-        newEdge = current->Top + edge;
-    } else {
-        RefreshBarsEnabled = true;
-        return;
-    }
-    const int from = ::CanvasToWindow(std::min(oldEdge, newEdge) - 1, zoom, scroll);
-    const int to = ::CanvasToWindow(std::max(oldEdge, newEdge) + 1, zoom, scroll) + std::max(zoom, 1);
-    Canvas()->repaint(QRect(0, from, Canvas()->width(), to - from));
-    RefreshBarsEnabled = true;
-}
-
-// ---------------------------------------------------------------------------
 // The image list
 
 void TPanoramaForm::ListItemChanged(QListWidgetItem* item) {
     if (!item)
         return;
-    const int position = Composer.Find(item->data(IndexRole).toInt());
+    const int position = Composer.Find(item->data(PanoramaIndexRole).toInt());
     if (position < 0)
         return;
     const bool checked = item->checkState() == Qt::Checked;
@@ -739,7 +574,7 @@ void TPanoramaForm::ListItemChanged(QListWidgetItem* item) {
 void TPanoramaForm::ListCurrentItemChanged(QListWidgetItem* item) {
     if (!item)
         return;
-    const int position = Composer.Find(item->data(IndexRole).toInt());
+    const int position = Composer.Find(item->data(PanoramaIndexRole).toInt());
     if (position <= 0)
         return;
     if (Composer.Records[std::size_t(position)].Included) {

@@ -38,6 +38,9 @@ enum TPanoramaMode : uint8_t {
     PanoramaFrameAllTool = 5,
 };
 
+// The item data of the image list that holds a record's input index.
+inline constexpr int PanoramaIndexRole = Qt::UserRole;
+
 // Where a recorded point lies in the panorama window; the values are stored
 // in example files.
 enum TPanoramaAnchor : uint8_t {
@@ -155,8 +158,8 @@ private:
     void UpdateListSelection();
     void RepaintPlacedFrame(const TImagePanoramaData& record);
 
-    void HorzBorderChanged(bool first);
-    void VertBorderChanged(bool first);
+    // A border of a bar moved: the current image's frame or the global frame follows.
+    void BorderChanged(bool horizontal, bool first);
     void ListItemChanged(QListWidgetItem* item);
     void ListCurrentItemChanged(QListWidgetItem* item);
     bool HandleKey(QKeyEvent* event);

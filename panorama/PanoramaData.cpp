@@ -66,15 +66,6 @@ void Unite(TRect& extent, bool& first, const TRect& r) {
     extent.Bottom = std::max(extent.Bottom, r.Bottom);
 }
 
-// The part of a record's frame that has pixels behind it, on the canvas;
-// empty for a frame trimmed away entirely.
-TRect CopiedFrame(const TImagePanoramaData& record) {
-    const TRect frame{std::max(record.Frame.Left, 0), std::max(record.Frame.Top, 0),
-                      std::min(record.Frame.Right, record.Width()), std::min(record.Frame.Bottom, record.Height())};
-    return TRect{record.Left + frame.Left, record.Top + frame.Top, record.Left + frame.Right,
-                 record.Top + frame.Bottom};
-}
-
 // A span [Begin, End) of one canvas row.
 struct TSpan {
     int32_t Begin;
@@ -218,7 +209,7 @@ int32_t TPanoramaComposer::Compose(std::unique_ptr<TDIBImage>& result) const {
         if (!record.Included || record.Header == nullptr || record.Bits == nullptr ||
             record.Header->biBitCount != depth)
             continue;
-        const TRect placed = CopiedFrame(record);
+        const TRect placed = record.PlacedPixels();
         if (!IsEmptyPanoramaRect(placed))
             sources.push_back(TSource{&record, placed, std::size_t(dib::Stride(*record.Header))});
     }

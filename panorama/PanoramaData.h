@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -40,6 +42,13 @@ struct TImagePanoramaData {
     int32_t Height() const { return Header ? Header->biHeight : 0; }
     TRect PlacedFrame() const { return TRect{Left + Frame.Left, Top + Frame.Top, Left + Frame.Right, Top + Frame.Bottom}; }
     TRect PlacedImage() const { return TRect{Left, Top, Left + Width(), Top + Height()}; }
+    // The placed frame cut to the image: the part that has pixels behind it;
+    // empty for a frame trimmed away entirely.
+    TRect PlacedPixels() const {
+        const TRect frame{std::max(Frame.Left, 0), std::max(Frame.Top, 0), std::min(Frame.Right, Width()),
+                          std::min(Frame.Bottom, Height())};
+        return TRect{Left + frame.Left, Top + frame.Top, Left + frame.Right, Top + frame.Bottom};
+    }
 };
 
 // One open image handed to the composer.

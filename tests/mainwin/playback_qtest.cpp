@@ -23,20 +23,12 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "GoOnQuestions.h"
 #include "SandboxedTestMain.h"
 
 namespace {
 
 using testimages::PixelBytes;
-
-// Answers every question of a correction with "go on".
-class TGoOnQuestions : public TCorrectionQuestions {
-public:
-    void InformAreasNotUsed() override {}
-    bool ConfirmBlackNearWhite() override { return true; }
-    bool ConfirmRegionColorMoved() override { return true; }
-    TBackgroundAnswer AskBackground(TConfigSettings&) override { return TBackgroundAnswer::Usual; }
-};
 
 // Stands in for the user at the message boxes with a fixed answer.
 class TAnsweringBoxes : public TMessageBoxHandler {

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include "RecordingBoxes.h"
+#include "GoOnQuestions.h"
 #include "SandboxedTestMain.h"
 
 #include <cstring>
@@ -47,15 +48,6 @@ std::unique_ptr<TDIBImage> SpeckledImage() {
     }
     return image;
 }
-
-// Goes on at every question and corrects as usual when asked about a background.
-class TGoOnQuestions : public TCorrectionQuestions {
-public:
-    void InformAreasNotUsed() override {}
-    bool ConfirmBlackNearWhite() override { return true; }
-    bool ConfirmRegionColorMoved() override { return true; }
-    TBackgroundAnswer AskBackground(TConfigSettings&) override { return TBackgroundAnswer::Usual; }
-};
 
 // The main window with the progress captions of each run written down.
 class TRecordingMainWindow : public TfrmMDIParent {
