@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include <algorithm>
 #include <array>
@@ -717,6 +718,40 @@ void TfrmMDIChild::UpdatePopupMenu() {
     const bool recording = Host->RecordingExample();
     ZoomInMenu->setEnabled(!recording);
     ZoomOutMenu->setEnabled(!recording);
+}
+
+TfrmMDIChild::TFramePart TfrmMDIChild::FramePartAt(QPoint point) const {
+    if (!rect().contains(point))
+        return TFramePart::Other;
+    if (const QWidget* contents = widget(); contents && contents->geometry().contains(point))
+        return TFramePart::Client;
+    // The title bar as the sub-window lays it out for painting and for its
+    // own presses: inside a four-pixel border when the style draws one.
+    QStyleOptionTitleBar option;
+    option.initFrom(this);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = windowFlags();
+    option.titleBarState = windowState();
+    const int border = style()->styleHint(QStyle::SH_TitleBar_NoBorder, &option, this) ? 0 : 4;
+    int height = style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, this);
+    if (border > 0)
+        height += isMinimized() ? 8 : 4;
+    height -= isMinimized() ? 2 * border : border;
+    option.rect = QRect(border, border, width() - 2 * border, height);
+    switch (style()->hitTestComplexControl(QStyle::CC_TitleBar, &option, point, this)) {
+    case QStyle::SC_TitleBarLabel:
+        return TFramePart::Caption;
+    case QStyle::SC_TitleBarMinButton:
+    case QStyle::SC_TitleBarMaxButton:
+    case QStyle::SC_TitleBarNormalButton:
+    case QStyle::SC_TitleBarCloseButton:
+    case QStyle::SC_TitleBarShadeButton:
+    case QStyle::SC_TitleBarUnshadeButton:
+    case QStyle::SC_TitleBarContextHelpButton:
+        return TFramePart::Button;
+    default:
+        return TFramePart::Other;
+    }
 }
 
 void TfrmMDIChild::RunPopupCommand(void (TfrmMDIChild::*command)()) {

@@ -160,6 +160,12 @@ public:
     // Enables the popup items for the present state, as when it opens.
     void UpdatePopupMenu();
 
+    // What of the window's own frame lies under a point in its coordinates:
+    // the caption that drags it, one of its buttons, or another part of the
+    // frame (the window menu's icon, the borders). Client for its contents.
+    enum class TFramePart { Client, Caption, Button, Other };
+    TFramePart FramePartAt(QPoint point) const;
+
 signals:
     // The pixel under the pointer, in image coordinates.
     void Pixel(int x, int y, int b, int g, int r);

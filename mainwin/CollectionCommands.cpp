@@ -59,8 +59,10 @@ void TfrmMDIParent::CreateCollectionPanel(QHBoxLayout* row) {
         mnDeleteCollection->setEnabled(hasCurrent);
         popmnCollection->popup(cmpPalette->mapToGlobal(at));
     });
-    connect(mnAddCollection, &QAction::triggered, this, &TfrmMDIParent::mnAddCollectionClick);
-    connect(mnEditCollection, &QAction::triggered, this, &TfrmMDIParent::mnEditCollectionClick);
+    connect(mnAddCollection, &QAction::triggered, this,
+            [this] { Recorder->RunPopupCommand([this] { mnAddCollectionClick(); }); });
+    connect(mnEditCollection, &QAction::triggered, this,
+            [this] { Recorder->RunPopupCommand([this] { mnEditCollectionClick(); }); });
     connect(mnDeleteCollection, &QAction::triggered, this, [this] { cmpPalette->DeleteSelected(); });
     connect(cmpPalette, &TPalettePanel::OnDblClick, this, [this] {
         TPaletteColor current;

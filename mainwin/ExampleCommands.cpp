@@ -6,6 +6,7 @@
 
 #include "engine/Stream.h"
 #include "examples/Glide.h"
+#include "examples/MasterUnit.h"
 #include "examples/PlayShow.h"
 #include "imagewin/PalettePanel.h"
 #include "lang/LanguageUnit.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QListWidget>
@@ -47,12 +49,17 @@ void TfrmMDIParent::CreateExampleCommands() {
         PlayShowDlg->raise();
         PlayShowDlg->activateWindow();
     });
+    CreateRecordingCommands();
 }
 
 void TfrmMDIParent::PlayExample(int number) {
     if (Playback->Playing)
         return;
-    Playback->PlayBuiltInExample(ImagesFolder(), QStringLiteral("Example%1").arg(number));
+    // A built-in example translated or changed by the user comes first.
+    const QString name = QStringLiteral("Example%1").arg(number);
+    const QString own = WritableImagesFolder();
+    const bool ownCopy = own != ImagesFolder() && QFileInfo::exists(QDir(own).filePath(name + QStringLiteral(".shw")));
+    Playback->PlayBuiltInExample(ownCopy ? own : ImagesFolder(), name);
 }
 
 // ---------------------------------------------------------------------------
@@ -197,6 +204,13 @@ QWidget* TfrmMDIParent::ExampleControl(int controlId) const {
 }
 
 bool TfrmMDIParent::PlaybackOpenImageFile(const QString& fileName) {
+    // An example kept in the user's folder names the pictures beside it; the
+    // built-in pictures stay beside the program.
+    if (!QFileInfo::exists(fileName)) {
+        const QString builtIn = QDir(ImagesFolder()).filePath(QFileInfo(fileName).fileName());
+        if (QFileInfo::exists(builtIn))
+            return OpenImageFile(*this, builtIn);
+    }
     return OpenImageFile(*this, fileName);
 }
 
@@ -227,6 +241,8 @@ void TfrmMDIParent::RestoreCaption() {
     setWindowTitle(QGuiApplication::applicationDisplayName());
 }
 
-void TfrmMDIParent::PlaybackEnded(bool aborted, int) {
+void TfrmMDIParent::PlaybackEnded(bool aborted, int lastCommand) {
     PlayShowDlg->PlaybackEnded(aborted);
+    if (MasterForm)
+        MasterForm->PlaybackEnded(aborted, lastCommand);
 }

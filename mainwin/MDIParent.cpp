@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwin/MDIParent.h"
 
+#include "examples/MasterUnit.h"
 #include "examples/PlayShow.h"
-
 #include "imagewin/MDIChild.h"
 #include "imagewin/PalettePanel.h"
 #include "imagewin/PrivateMessages.h"
@@ -134,12 +134,18 @@ QString TfrmMDIParent::WritableProgramDirectory() {
 // ---------------------------------------------------------------- controls
 
 void TfrmMDIParent::CreateMenus() {
+    // The recorder hears of a menu command before the command runs.
     auto action = [this](QMenu* menu, auto handler) {
         QAction* a = menu->addAction(QString());
+        TrackMenuCommand(a);
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    auto plain = [](QMenu* menu) { return menu->addAction(QString()); };
+    auto plain = [this](QMenu* menu) {
+        QAction* a = menu->addAction(QString());
+        TrackMenuCommand(a);
+        return a;
+    };
 
     mmnFile = menuBar()->addMenu(QString());
     mnOpen = plain(mmnFile);
@@ -167,7 +173,7 @@ void TfrmMDIParent::CreateMenus() {
     mnSendTo = plain(mmnFile);
     mnSeparatorRecentFiles = mmnFile->addSeparator();
     for (int i = 0; i < MaxRecentFiles; ++i) {
-        mnRecentFile[i] = mmnFile->addAction(QString());
+        mnRecentFile[i] = plain(mmnFile);
         mnRecentFile[i]->setVisible(false);
     }
     mmnFile->addSeparator();
@@ -186,6 +192,7 @@ void TfrmMDIParent::CreateMenus() {
     mnPanorama = plain(mmnImage);
 
     mmnOptions = menuBar()->addAction(QString());
+    TrackMenuCommand(mmnOptions);
     connect(mmnOptions, &QAction::triggered, this, &TfrmMDIParent::mmnOptionsClick);
 
     mmnWindows = menuBar()->addMenu(QString());
@@ -214,6 +221,7 @@ void TfrmMDIParent::CreateMenus() {
             QAction* entry = mmnWindows->addAction(QStringLiteral("&%1 %2").arg(number++).arg(title));
             entry->setCheckable(true);
             entry->setChecked(child == ActiveImageWindow());
+            TrackMenuCommand(entry);
             connect(entry, &QAction::triggered, this, [this, child] { Mdi->setActiveSubWindow(child); });
         }
     });
@@ -300,14 +308,14 @@ void TfrmMDIParent::CreateToolBar() {
         });
     }
 
-    connect(tbOpen, &QAction::triggered, mnOpen, &QAction::trigger);
-    connect(tbSaveAs, &QAction::triggered, mnSaveAs, &QAction::trigger);
-    connect(tbPrint, &QAction::triggered, mnPrintImage, &QAction::trigger);
-    connect(tbPrintAll, &QAction::triggered, mnPrintAllImages, &QAction::trigger);
-    connect(tbTile, &QAction::triggered, mnTile, &QAction::trigger);
-    connect(tbCloseAll, &QAction::triggered, mnCloseAll, &QAction::trigger);
-    connect(tbAdjustWindowSize, &QAction::triggered, mnAdustWindowSize, &QAction::trigger);
-    connect(tbZoomToFitWindow, &QAction::triggered, mnZoomToFitWindow, &QAction::trigger);
+    ForwardCommand(tbOpen, mnOpen);
+    ForwardCommand(tbSaveAs, mnSaveAs);
+    ForwardCommand(tbPrint, mnPrintImage);
+    ForwardCommand(tbPrintAll, mnPrintAllImages);
+    ForwardCommand(tbTile, mnTile);
+    ForwardCommand(tbCloseAll, mnCloseAll);
+    ForwardCommand(tbAdjustWindowSize, mnAdustWindowSize);
+    ForwardCommand(tbZoomToFitWindow, mnZoomToFitWindow);
     connect(tbNextWindow, &QAction::triggered, this, &TfrmMDIParent::tbNextWindowClick);
     connect(tbZoom1to1, &QAction::triggered, this, [this] {
         if (TfrmMDIChild* child = ActiveImageWindow())
@@ -339,8 +347,8 @@ void TfrmMDIParent::CreateToolBar() {
     popmnClipboard = new QMenu(this);
     popmnCopyImage = popmnClipboard->addAction(QString());
     popmnPasteImage = popmnClipboard->addAction(QString());
-    connect(popmnCopyImage, &QAction::triggered, mnCopyImage, &QAction::trigger);
-    connect(popmnPasteImage, &QAction::triggered, mnPasteImage, &QAction::trigger);
+    connect(popmnCopyImage, &QAction::triggered, this, [this] { RunPopupCommand(mnCopyImage); });
+    connect(popmnPasteImage, &QAction::triggered, this, [this] { RunPopupCommand(mnPasteImage); });
     Mdi->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Mdi, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         UpdateCommands();
@@ -741,7 +749,6 @@ bool TfrmMDIParent::Initialise() {
         ScreenPixelsPerInchY = qRound(screen->logicalDotsPerInchY());
         LowColorDisplay = screen->depth() < 16;
     }
-    Recording = false;
     platform::SetHelpFile(QDir(ProgramDirectory()).filePath(QStringLiteral("help")));
     platform::SetHelpCaptions({T(text::common::Help), T(text::common::HelpContents), T(text::common::HelpBack),
                                T(text::common::HelpForward)});
@@ -809,6 +816,12 @@ void TfrmMDIParent::mmnOptionsClick() {
 }
 
 void TfrmMDIParent::closeEvent(QCloseEvent* event) {
+    // An example being made is offered for saving first; keeping it keeps
+    // the program open.
+    if (MasterForm && MasterForm->isVisible() && !MasterForm->close()) {
+        event->ignore();
+        return;
+    }
     // Every image window is asked first; one that refuses keeps the program open.
     Mdi->closeAllSubWindows();
     if (!Mdi->subWindowList().isEmpty()) {
@@ -820,7 +833,7 @@ void TfrmMDIParent::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    Recording = false;
+    StopRecording();
     for (auto& slot : RepeatSlots)
         slot.reset();
 
@@ -915,6 +928,8 @@ bool TfrmMDIParent::eventFilter(QObject* watched, QEvent* event) {
     // While an example plays, the user's clicks and keys are swallowed.
     if (Playback && Playback->FilterEvent(watched, event))
         return true;
+    if (Recorder)
+        Recorder->FilterEvent(watched, event);
     // A dialog narrower than its title would show it cut off.
     if (event->type() == QEvent::Show)
         if (auto* dialog = qobject_cast<QDialog*>(watched))
@@ -959,7 +974,7 @@ void TfrmMDIParent::UpdateCommands() {
     const bool anyOpen = windowCount > 0;
 
     for (QAction* a : {mnSaveAs, tbSaveAs})
-        a->setEnabled(hasActive && !Recording);
+        a->setEnabled(hasActive && !RecordingOrPaused());
     for (QAction* a : {mnCopyImage, mnPrintImage, tbPrint, mnPrintAllImages, tbPrintAll, mnSendTo, mmnImageAction,
                        mmnWindowsAction, mnTile, tbTile, mnCloseAll, tbCloseAll, mnAdustWindowSize,
                        tbAdjustWindowSize, mnZoomToFitWindow, tbZoomToFitWindow, tbZoomIn, tbZoomOut, tbZoom1to1,
@@ -967,6 +982,7 @@ void TfrmMDIParent::UpdateCommands() {
         a->setEnabled(hasActive);
     mnPasteImage->setEnabled(platform::ClipboardHasDib());
     tbNextWindow->setEnabled(windowCount > 1);
+    mnShowMaker->setEnabled(!anyOpen);
     tbDeleteAreas->setEnabled(hasActive && active->Areas.Count() > 0);
     const int operation = ConfigSettings.ImageOperation;
     tbRepeat->setEnabled(operation >= 0 && operation < int(RepeatSlots.size()) && RepeatSlots[operation] &&
@@ -1064,7 +1080,10 @@ void TfrmMDIParent::RebuildRecentFileMenu() {
 }
 
 void TfrmMDIParent::mnOpenClick() {
-    const QString fileName = ExecuteOpenImageDialog(this, ImageDirectory, LocalSettings);
+    Recorder->BeforeOpenDialog();
+    const QString fileName =
+        AskOpenImageFileName ? AskOpenImageFileName() : ExecuteOpenImageDialog(this, ImageDirectory, LocalSettings);
+    Recorder->AfterOpenDialog(fileName);
     if (fileName.isEmpty())
         return;
     ImageDirectory = QFileInfo(fileName).absolutePath();

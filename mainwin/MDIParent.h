@@ -6,6 +6,7 @@
 // operation are chosen, and the two-panel status line. Commands are enabled
 // in one place, UpdateCommands, which runs after the application's events.
 
+#include "examples/ExampleRecorder.h"
 #include "examples/PlaybackEngine.h"
 #include "examples/ShowCom.h"
 #include "imageio/ImageFiles.h"
@@ -63,6 +64,7 @@ enum TImageOperation : int {
     OperationConvertToGray = 6,
 };
 
+class TMasterForm;
 class TPlayShowDlg;
 
 class TfrmMDIParent : public QMainWindow, public TImageWindowHost, public TImageFileHost, public TPlaybackHost {
@@ -130,8 +132,25 @@ public:
     TShowList Example;
     TPlaybackEngine* Playback = nullptr;
     TPlayShowDlg* PlayShowDlg = nullptr;
+    TExampleRecorder* Recorder = nullptr;
+    // The recorder's window ("&Make Example..."), made when first asked for.
+    TMasterForm* MasterForm = nullptr;
     // The folder of the built-in examples.
     static QString ImagesFolder();
+    // Where examples are written: the folder of the built-in ones, or the
+    // user's own when the program's folder cannot be written to.
+    static QString WritableImagesFolder();
+    // Recording on, or suspended while the example is edited.
+    bool RecordingOrPaused() const { return Recorder && (Recorder->Recording || Recorder->Paused); }
+    // "&Make Example...": shows the recorder's window beside the lower panel.
+    void mnShowMakerClick();
+    void mnTranslateExampleClick();
+    // The recorder's notifications.
+    void StartRecording(bool continuing);
+    void PauseRecording(bool pause);
+    void StopRecording();
+    // Asks for the image to open; empty when the user cancels. Tests replace it.
+    std::function<QString()> AskOpenImageFileName;
     // "&Examples" item n (1 to 15) and Yes in the Techniques dialog.
     void PlayExample(int number);
     // The recorded working state: the working parameters, the colour
@@ -201,8 +220,8 @@ public:
     TColorRef CurrentCollectionColor() const override;
     bool PromptToSaveImages() const override { return ConfigSettings.PromptToSave != 0; }
     bool AdjustWindowSizeOnZoom() const override { return ConfigSettings.AdjustWindowSize != 0; }
-    bool RecordingExample() const override { return Recording; }
-    void NotifyRecorder(int) override {}
+    bool RecordingExample() const override { return Recorder && Recorder->Recording; }
+    void NotifyRecorder(int) override { Recorder->PopupCommand(); }
     QSize ClientAreaSize() const override;
     QMdiArea* MdiArea() override { return Mdi; }
 
@@ -312,6 +331,16 @@ private:
     // The working parameters' controls, without the collection file.
     void ApplyConfigToControls();
     void CreateExampleCommands();
+    void CreateRecordingCommands();
+    // Tells the recorder of the action's command before its handlers run;
+    // call before connecting them.
+    void TrackMenuCommand(QAction* action);
+    // A tool button that runs a menu command: the recorder has its click
+    // already and does not take the menu command for one of its own.
+    void ForwardCommand(QAction* button, QAction* command);
+    // A command of the window's own popup menu: the recorder hears of it, and
+    // the menu command it runs is not recorded again.
+    void RunPopupCommand(QAction* command);
     void RebuildRecentFileMenu();
     void DeferredStart();
 
@@ -365,7 +394,6 @@ private:
     int Cascade = 0;
     int NextWindowId = 0;
     bool CreatedFlag = false;
-    bool Recording = false;
     bool CommandUpdatePending = false;
     bool LowColorDisplay = false;
     int ScreenPixelsPerInchX = 96;
