@@ -43,6 +43,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QStyle>
@@ -232,9 +233,13 @@ void TfrmMDIParent::CreateMenus() {
     mnExamples->addSeparator();
     mnShowPlayer = plain(mnExamples);
     mnShowMaker = plain(mnExamples);
-    mnShowMaker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     mnShowMaker->setVisible(false);
-    addAction(mnShowMaker); // its shortcut works although the item is hidden
+    // A hidden action is disabled, shortcut and all; the key works while no
+    // image window is open, as the item would be enabled.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this), &QShortcut::activated, this, [this] {
+        if (ImageWindows().isEmpty())
+            mnShowMakerClick();
+    });
     mnTranslateExample = plain(mnExamples);
 
     mnHelp = menuBar()->addMenu(QString());
@@ -982,7 +987,6 @@ void TfrmMDIParent::UpdateCommands() {
         a->setEnabled(hasActive);
     mnPasteImage->setEnabled(platform::ClipboardHasDib());
     tbNextWindow->setEnabled(windowCount > 1);
-    mnShowMaker->setEnabled(!anyOpen);
     tbDeleteAreas->setEnabled(hasActive && active->Areas.Count() > 0);
     const int operation = ConfigSettings.ImageOperation;
     tbRepeat->setEnabled(operation >= 0 && operation < int(RepeatSlots.size()) && RepeatSlots[operation] &&

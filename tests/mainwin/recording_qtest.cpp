@@ -154,7 +154,8 @@ private:
 
     // Opens the recorder's window and presses "Record".
     TMasterForm& Record(TfrmMDIParent& w) {
-        w.mnShowMaker->trigger();
+        // The command is hidden in the menu; its key opens the window.
+        QTest::keyClick(w.windowHandle(), Qt::Key_M, Qt::ControlModifier);
         TMasterForm* master = w.MasterForm;
         [&] {
             QVERIFY(master);
@@ -377,7 +378,10 @@ private slots:
 
         // Load it into the recorder again and add a note in two languages.
         w.CloseImageWindowsWithoutAsking();
-        w.mnShowMaker->trigger();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.windowHandle(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(master.isVisible());
         master.btOpen->click();
         QVERIFY(w.Example.Count() > 0);
         master.RunEditor = [&] {
