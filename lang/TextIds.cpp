@@ -365,9 +365,13 @@ constexpr TTextId Ids[] = {
     print::PrinterSetup,
     print::ImageSizeValue,
     print::PageSizeValue,
+    print::PageMemoryDamaged,
+    print::ErrorPrint,
+    print::SheetTab,
 
     abort_printing::Caption,
     abort_printing::Printing,
+    abort_printing::OnPrinter,
 
     play_example::Caption,
     play_example::ListOfExamples,

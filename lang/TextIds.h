@@ -473,7 +473,7 @@ inline constexpr TTextId StatusFrameAll{SectionName, 8, ""}; // tool mode 5
 
 namespace print {
 inline constexpr char SectionName[] = "Print";
-inline constexpr TTextSection Section{SectionName, 25};
+inline constexpr TTextSection Section{SectionName, 28};
 
 inline constexpr TTextId Caption{SectionName, 0, ""};
 inline constexpr TTextId CurrentPrinter{SectionName, 1, ""};
@@ -500,14 +500,19 @@ inline constexpr TTextId ClearHint{SectionName, 21, ""};
 inline constexpr TTextId PrinterSetup{SectionName, 22, ""};
 inline constexpr TTextId ImageSizeValue{SectionName, 23, "%d%d"}; // width, height in pixels
 inline constexpr TTextId PageSizeValue{SectionName, 24, "%d%d"};  // width, height in millimetres
+// The page memory file could not be used; with its path.
+inline constexpr TTextId PageMemoryDamaged{SectionName, 25, "%s"};
+inline constexpr TTextId ErrorPrint{SectionName, 26, ""};
+inline constexpr TTextId SheetTab{SectionName, 27, "%d"}; // the sheet's number, 1 to 4
 } // namespace print
 
 namespace abort_printing {
 inline constexpr char SectionName[] = "Abort Printing";
-inline constexpr TTextSection Section{SectionName, 2};
+inline constexpr TTextSection Section{SectionName, 3};
 
 inline constexpr TTextId Caption{SectionName, 0, ""};
 inline constexpr TTextId Printing{SectionName, 1, ""};
+inline constexpr TTextId OnPrinter{SectionName, 2, "%s"}; // the printer's name
 } // namespace abort_printing
 
 namespace play_example {

@@ -43,6 +43,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QPrinter>
 #include <QShortcut>
 #include <QScrollBar>
 #include <QScrollArea>
@@ -317,6 +318,8 @@ void TfrmMDIParent::CreateToolBar() {
     ForwardCommand(tbSaveAs, mnSaveAs);
     ForwardCommand(tbPrint, mnPrintImage);
     ForwardCommand(tbPrintAll, mnPrintAllImages);
+    connect(mnPrintImage, &QAction::triggered, this, [this] { mnPrintClick(false); });
+    connect(mnPrintAllImages, &QAction::triggered, this, [this] { mnPrintClick(true); });
     ForwardCommand(tbTile, mnTile);
     ForwardCommand(tbCloseAll, mnCloseAll);
     ForwardCommand(tbAdjustWindowSize, mnAdustWindowSize);

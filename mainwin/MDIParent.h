@@ -64,8 +64,11 @@ enum TImageOperation : int {
     OperationConvertToGray = 6,
 };
 
+class QPrinter;
 class TMasterForm;
 class TPlayShowDlg;
+class TPrintForm;
+struct TPrintSettings;
 
 class TfrmMDIParent : public QMainWindow, public TImageWindowHost, public TImageFileHost, public TPlaybackHost {
     Q_OBJECT
@@ -177,6 +180,20 @@ public:
     void RestoreCaption() override;
     void PlaybackEnded(bool aborted, int lastCommand) override;
     void mnImageResizeClick();
+    // Prints the active image, or all images, on one page.
+    void mnPrintClick(bool all);
+    // The printer the print commands use; set up once and kept for the run.
+    QPrinter& PrinterDevice();
+    // Where the memory of printed sheets is kept.
+    static QString PageMemoryFile();
+    // The print dialog's settings as stored, and back.
+    TPrintSettings StoredPrintSettings() const;
+    void StorePrintSettings(const TPrintSettings& settings);
+    // Runs the print dialog; true for "Start". Tests replace it.
+    std::function<bool(TPrintForm&)> RunPrintForm;
+    // Asks for the PDF file a page without a printer goes to; empty when
+    // the user cancels. Tests replace it.
+    std::function<QString()> AskPdfFileName;
     // Joins the images of all image windows in the panorama window.
     void mnPanoramaClick();
     void mnResolutionClick();
@@ -386,6 +403,7 @@ private:
     std::unique_ptr<TCorrectionQuestions> DialogQuestions;
 
     QMdiArea* Mdi;
+    std::unique_ptr<QPrinter> Printer;
     // Not a child of this window: disabling the main window during an
     // operation must leave Cancel usable.
     std::unique_ptr<TProgressForm> Progress;

@@ -14,6 +14,7 @@
 #include "lang/MessageBoxes.h"
 #include "mainwin/MDIParent.h"
 #include "platform/InputSynthesis.h"
+#include "print/Print.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -146,6 +147,8 @@ private:
         Window->setGeometry(Window->screen()->availableGeometry());
         Window->Questions = &Answers;
         Window->AskOpenImageFileName = [this] { return PicturePath(); };
+        // The print command a key starts below closes its window at once.
+        Window->RunPrintForm = [](TPrintForm&) { return false; };
         Window->show();
         Window->activateWindow();
         [&] { QVERIFY(QTest::qWaitForWindowActive(Window.get())); }();
