@@ -5,6 +5,7 @@
 #include "imagewin/DibRender.h"
 #include "lang/LanguageUnit.h"
 #include "print/AbortPrintForm.h"
+#include "platform/SiblingTemporaryFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -91,6 +94,54 @@ private:
     const bool WasFullPage;
 };
 
+// A page printed into a file goes into a temporary file beside it first,
+// which replaces the file only when the page is complete: a cancelled or
+// failed print leaves an earlier file of that name as it was.
+class TFileOutput {
+public:
+    explicit TFileOutput(QPrinter& printer) : Printer(printer), Target(printer.outputFileName()) {}
+    ~TFileOutput() {
+        if (!Target.isEmpty())
+            Printer.setOutputFileName(Target);
+    }
+    TFileOutput(const TFileOutput&) = delete;
+    TFileOutput& operator=(const TFileOutput&) = delete;
+
+    // False when no temporary file could be made.
+    bool Begin() {
+        if (Target.isEmpty())
+            return true;
+        const std::string target = QFile::encodeName(Target).toStdString();
+        struct stat existing {};
+        const bool exists = stat(target.c_str(), &existing) == 0;
+        if (exists && !S_ISREG(existing.st_mode))
+            return false;
+        if (!Temporary.Create(target))
+            return false;
+        // The printed file gets the permissions of the file it replaces, or
+        // what the umask allows, not the temporary file's private ones.
+        mode_t mode = existing.st_mode & 07777;
+        if (!exists) {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        fchmod(Temporary.LockedDescriptor(), mode);
+        Printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(Temporary.Path())));
+        return true;
+    }
+    bool Complete() { return Target.isEmpty() || Temporary.ReplaceTarget(); }
+    void Drop() {
+        if (!Target.isEmpty())
+            Temporary.Discard();
+    }
+
+private:
+    QPrinter& Printer;
+    const QString Target;
+    platform::TSiblingTemporaryFile Temporary;
+};
+
 bool JobGoesOn(const QPrinter& printer) {
     return printer.printerState() != QPrinter::Aborted && printer.printerState() != QPrinter::Error;
 }
@@ -118,12 +169,17 @@ TPrintRunResult PrintPage(QPrinter& printer, const TPrintList& list, const QFont
     // Where the printer cannot make copies itself (PDF output), the page is
     // repeated as often as asked.
     const int pageCount = printer.supportsMultipleCopies() ? 1 : copyCount;
-    const QString outputFile = printer.outputFileName();
+    const QString destination = DestinationName(printer);
+    TFileOutput output(printer);
+    if (!output.Begin())
+        return TPrintRunResult::Failed;
 
     TCancelMark mark(progress);
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        output.Drop();
         return TPrintRunResult::Failed;
+    }
     // Without this hint Qt's PDF output stores pictures as JPEG; a colour
     // correction program must hand its pixels over as they are.
     painter.setRenderHint(QPainter::LosslessImageRendering, true);
@@ -133,7 +189,7 @@ TPrintRunResult PrintPage(QPrinter& printer, const TPrintList& list, const QFont
     painter.setPen(titleColor);
 
     if (progress) {
-        progress->SetPrinterName(DestinationName(printer));
+        progress->SetPrinterName(destination);
         progress->SetImageName(QString());
         progress->show();
     }
@@ -181,18 +237,17 @@ TPrintRunResult PrintPage(QPrinter& printer, const TPrintList& list, const QFont
 
     if (failed || mark.Cancelled || !JobGoesOn(printer)) {
         // Qt's PDF engine cannot drop a job under way (abort() gives false)
-        // and writes the page when the painter ends; the file it wrote is
-        // removed so that no page remains. A print queue that cannot abort
-        // receives what was drawn before Cancel.
-        const bool dropped = JobGoesOn(printer) && printer.abort();
+        // and writes the page when the painter ends; that file is only the
+        // temporary one, and goes. A print queue that cannot abort receives
+        // what was drawn before Cancel.
+        if (JobGoesOn(printer))
+            (void)printer.abort();
         painter.end();
-        if (!dropped && !outputFile.isEmpty())
-            QFile::remove(outputFile);
+        output.Drop();
         return failed || !mark.Cancelled ? TPrintRunResult::Failed : TPrintRunResult::Cancelled;
     }
-    if (!painter.end() || !JobGoesOn(printer)) {
-        if (!outputFile.isEmpty())
-            QFile::remove(outputFile);
+    if (!painter.end() || !JobGoesOn(printer) || !output.Complete()) {
+        output.Drop();
         return TPrintRunResult::Failed;
     }
     return TPrintRunResult::Printed;

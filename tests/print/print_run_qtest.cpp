@@ -292,6 +292,12 @@ void PrintRunTest::cancelAfterTheFirstImageLeavesNoPage() {
     const TLayout layout;
     TPrintList list(layout.List.begin(), layout.List.begin() + 2);
     const QString pdf = QDir(Folder.path()).filePath(QStringLiteral("cancelled.pdf"));
+    // An earlier file of that name outlives the cancelled print.
+    const QString earlierPdf = QDir(Folder.path()).filePath(QStringLiteral("earlier.pdf"));
+    QFile earlier(earlierPdf);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier page");
+    earlier.close();
     QPrinter printer(QPrinter::HighResolution);
     PreparePdf(printer, pdf);
     TAbortPrintForm progress;
@@ -318,6 +324,16 @@ void PrintRunTest::cancelAfterTheFirstImageLeavesNoPage() {
     QVERIFY(!QFileInfo::exists(pdf));
     QVERIFY(!progress.isVisible());
     QVERIFY(!progress.OnCancel);
+    // The same into the earlier file: it stays as it was, and nothing else
+    // is left in the folder.
+    PreparePdf(printer, earlierPdf);
+    watcher.start();
+    QCOMPARE(PrintPage(printer, list, TitleFont(), Qt::black, 1, &progress), TPrintRunResult::Cancelled);
+    watcher.stop();
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier page"));
+    QCOMPARE(printer.outputFileName(), earlierPdf);
+    QCOMPARE(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
 }
 
 void PrintRunTest::failsWhenTheJobCannotStart() {
