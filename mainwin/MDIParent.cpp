@@ -108,6 +108,8 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
 
 TfrmMDIParent::~TfrmMDIParent() {
     qApp->removeEventFilter(this);
+    // Image windows still open go with the area, after this object is gone.
+    disconnect(Mdi, nullptr, this, nullptr);
 }
 
 namespace {

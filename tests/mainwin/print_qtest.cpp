@@ -92,13 +92,12 @@ private slots:
         QVERIFY(window->PlaybackOpenImageFile(redFile));
         QVERIFY(window->PlaybackOpenImageFile(blueFile));
 
+        // Into a PDF file whether or not the machine has printer queues.
+        const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
         QPrinter& printer = window->PrinterDevice();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString());
+        printer.setOutputFileName(pdf);
         printer.setResolution(Dpi);
         printer.setPageSize(QPageSize(QPageSize::A4));
-        const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
-        window->AskPdfFileName = [&] { return pdf; };
         // The active (last opened) image comes first; it is placed so that
         // it covers a corner of the other one.
         const QRect bluePlace(700, 500, 180, 180), redPlace(500, 400, 240, 160);
