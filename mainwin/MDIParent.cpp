@@ -23,6 +23,7 @@
 #include "mainwin/RecentFiles.h"
 #include "mainwin/WorkingParameters.h"
 #include "platform/Clipboard.h"
+#include "platform/Email.h"
 #include "platform/Help.h"
 #include "platform/Registry.h"
 
@@ -99,6 +100,7 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
     DialogQuestions = std::make_unique<TDialogCorrectionQuestions>(this, Busy);
     Questions = DialogQuestions.get();
     CreateExampleCommands();
+    CreateMailCommands();
     // The designed size, until a stored placement replaces it.
     QSize size(1180, 800);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -992,6 +994,8 @@ void TfrmMDIParent::UpdateCommands() {
         a->setEnabled(hasActive);
     mnPasteImage->setEnabled(platform::ClipboardHasDib());
     tbNextWindow->setEnabled(windowCount > 1);
+    // One message at a time goes to the mail program.
+    mnSendTo->setEnabled(hasActive && !(Email && Email->Sending()));
     tbDeleteAreas->setEnabled(hasActive && active->Areas.Count() > 0);
     const int operation = ConfigSettings.ImageOperation;
     tbRepeat->setEnabled(operation >= 0 && operation < int(RepeatSlots.size()) && RepeatSlots[operation] &&

@@ -65,6 +65,9 @@ enum TImageOperation : int {
 };
 
 class QPrinter;
+namespace platform {
+class TEmail;
+}
 class TMasterForm;
 class TPlayShowDlg;
 class TPrintForm;
@@ -180,6 +183,9 @@ public:
     void RestoreCaption() override;
     void PlaybackEnded(bool aborted, int lastCommand) override;
     void mnImageResizeClick();
+    // Hands the active image's saved file to the desktop's mail program.
+    void mnSendToClick();
+    platform::TEmail* Email = nullptr;
     // Prints the active image, or all images, on one page.
     void mnPrintClick(bool all);
     // The printer the print commands use; set up once and kept for the run.
@@ -349,6 +355,7 @@ private:
     void ApplyConfigToControls();
     void CreateExampleCommands();
     void CreateRecordingCommands();
+    void CreateMailCommands();
     // Tells the recorder of the action's command before its handlers run;
     // call before connecting them.
     void TrackMenuCommand(QAction* action);

@@ -14,6 +14,7 @@ HUEBROOK_PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev
   libjpeg-turbo-progs
   poppler-utils
+  xdg-utils
 )
 
 huebrook_install_packages() {
