@@ -13,6 +13,7 @@ HUEBROOK_PACKAGES=(
   qt6-translations-l10n
   libjpeg62-turbo-dev libpng-dev libtiff-dev
   libjpeg-turbo-progs
+  libsane-dev
   poppler-utils
   xdg-utils
 )
