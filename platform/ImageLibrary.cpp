@@ -36,23 +36,10 @@ public:
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     [[nodiscard]] int32_t Open() {
-        // Only a file can be replaced; a folder of that name stays.
-        struct stat existing {};
-        const bool exists = stat(Target.c_str(), &existing) == 0;
-        if (exists && !S_ISREG(existing.st_mode))
+        // Only a file can be replaced; a folder of that name stays. The saved
+        // picture keeps the permissions of the file it replaces.
+        if (!Temporary.CreateReplacement(Target))
             return ImageIOCannotCreate;
-        if (!Temporary.Create(Target))
-            return ImageIOCannotCreate;
-        // The temporary file starts private to its owner; the saved picture
-        // gets the permissions of the file it replaces, or what the umask
-        // allows.
-        mode_t mode = existing.st_mode & 07777;
-        if (!exists) {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fchmod(Temporary.LockedDescriptor(), mode);
         const int descriptor = Temporary.DuplicateDescriptor();
         if (descriptor < 0)
             return ImageIOCannotCreate;

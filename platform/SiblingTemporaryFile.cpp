@@ -250,4 +250,21 @@ void TSiblingTemporaryFile::Discard() {
     TemporaryPath.clear();
 }
 
+bool TSiblingTemporaryFile::CreateReplacement(const std::string& targetPath) {
+    struct stat existing {};
+    const bool exists = stat(targetPath.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        return false;
+    if (!Create(targetPath))
+        return false;
+    mode_t mode = existing.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(Descriptor, mode);
+    return true;
+}
+
 } // namespace platform

@@ -51,6 +51,12 @@ public:
     // empty temporary file beside it, private to the owner and locked. False
     // with errno set when no file could be made.
     [[nodiscard]] bool Create(const std::string& targetPath);
+    // Create for a file that is to replace targetPath as a document: only a
+    // regular file (or none) can be replaced, and the new file gets the
+    // permissions of the one it replaces, or what the umask allows, not the
+    // temporary file's private ones. False when targetPath is not a regular
+    // file or no file could be made.
+    [[nodiscard]] bool CreateReplacement(const std::string& targetPath);
 
     bool IsOpen() const { return Descriptor >= 0; }
     const std::string& Path() const { return TemporaryPath; }

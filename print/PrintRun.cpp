@@ -20,8 +20,6 @@
 #include <limits>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace {
 
 int ClampToInt(int64_t value) {
@@ -111,22 +109,9 @@ public:
     bool Begin() {
         if (Target.isEmpty())
             return true;
-        const std::string target = QFile::encodeName(Target).toStdString();
-        struct stat existing {};
-        const bool exists = stat(target.c_str(), &existing) == 0;
-        if (exists && !S_ISREG(existing.st_mode))
+        // The printed file gets the permissions of the file it replaces.
+        if (!Temporary.CreateReplacement(QFile::encodeName(Target).toStdString()))
             return false;
-        if (!Temporary.Create(target))
-            return false;
-        // The printed file gets the permissions of the file it replaces, or
-        // what the umask allows, not the temporary file's private ones.
-        mode_t mode = existing.st_mode & 07777;
-        if (!exists) {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fchmod(Temporary.LockedDescriptor(), mode);
         Printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(Temporary.Path())));
         return true;
     }

@@ -19,18 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "RecordingBoxes.h"
 #include "SandboxedTestMain.h"
 
 namespace {
-
-class TAnsweringBoxes : public TMessageBoxHandler {
-public:
-    bool Answer(TMessageBoxKind, const QString&, const QString& text) override {
-        Texts.append(text);
-        return true;
-    }
-    QStringList Texts;
-};
 
 constexpr int Dpi = 300;
 
@@ -77,7 +69,7 @@ private slots:
         for (const QString& name : QDir(QStringLiteral(HUEBROOK_DATA_DIR "/Language")).entryList(QDir::Files))
             QVERIFY(QFile::copy(QStringLiteral(HUEBROOK_DATA_DIR "/Language/") + name, program + "/Language/" + name));
         TfrmMDIParent::SetProgramDirectory(program);
-        TAnsweringBoxes boxes;
+        TRecordingBoxes boxes;
         TMessageBoxHandler* previous = SetMessageBoxHandler(&boxes);
 
         const QColor red(220, 30, 30), blue(30, 40, 210);

@@ -32,21 +32,13 @@
 #include <QtTest>
 
 #include "GoOnQuestions.h"
+#include "RecordingBoxes.h"
 #include "SandboxedTestMain.h"
 
 namespace {
 
 using platform::TSyntheticButton;
 using testimages::PixelBytes;
-
-class TAnsweringBoxes : public TMessageBoxHandler {
-public:
-    bool Answer(TMessageBoxKind, const QString&, const QString& text) override {
-        Texts.append(text);
-        return true;
-    }
-    QStringList Texts;
-};
 
 // Gray with bright specks along row 5 and dark ones along row 25.
 QImage SpeckledPicture() {
@@ -135,7 +127,7 @@ class RecordingTest : public QObject {
 private:
     std::unique_ptr<TfrmMDIParent> Window;
     TGoOnQuestions Answers;
-    TAnsweringBoxes Boxes;
+    TRecordingBoxes Boxes;
     TMessageBoxHandler* PreviousBoxes = nullptr;
     QTemporaryDir Folder;
 

@@ -15,20 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "RecordingBoxes.h"
 #include "SandboxedTestMain.h"
-
-namespace {
-
-class TAnsweringBoxes : public TMessageBoxHandler {
-public:
-    bool Answer(TMessageBoxKind, const QString&, const QString& text) override {
-        Texts.append(text);
-        return true;
-    }
-    QStringList Texts;
-};
-
-} // namespace
 
 class SendMailTest : public QObject {
     Q_OBJECT
@@ -71,7 +59,7 @@ private slots:
         // but the shell's own commands.
         qputenv("PATH", QFile::encodeName(Folder.filePath(QStringLiteral("bin"))));
         InstallStandIn(0);
-        TAnsweringBoxes boxes;
+        TRecordingBoxes boxes;
         TMessageBoxHandler* previous = SetMessageBoxHandler(&boxes);
         auto window = std::make_unique<TfrmMDIParent>();
         window->ShowTechniquesAtStart = false;

@@ -19,27 +19,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "RecordingBoxes.h"
 #include "SandboxedTestMain.h"
-
-namespace {
-
-class TAnsweringBoxes : public TMessageBoxHandler {
-public:
-    bool Answer(TMessageBoxKind, const QString&, const QString& text) override {
-        Texts.append(text);
-        return true;
-    }
-    QStringList Texts;
-};
-
-} // namespace
 
 class PrintFormTest : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir Folder;
-    TAnsweringBoxes Boxes;
+    TRecordingBoxes Boxes;
     TMessageBoxHandler* Previous = nullptr;
     std::unique_ptr<TDIBImage> Picture = testimages::Blank(600, 400);
     std::unique_ptr<QPrinter> Printer;
