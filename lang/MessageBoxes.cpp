@@ -35,6 +35,8 @@ bool ShowBox(TMessageBoxKind kind, const QString& text) {
         return false;
 
     QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    // Texts carry file names and a device's own words, never markup.
+    box.setTextFormat(Qt::PlainText);
     if (kind == TMessageBoxKind::Question || kind == TMessageBoxKind::WarningQuestion) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -101,6 +103,7 @@ bool AskChoice(const QString& text, const QString& firstButton, const QString& s
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return false;
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     QPushButton* first = box.addButton(firstButton, QMessageBox::AcceptRole);
     QPushButton* second = box.addButton(secondButton, QMessageBox::RejectRole);
     box.setDefaultButton(first);
@@ -118,6 +121,7 @@ TYesNoCancel AskYesNoCancel(const QString& text) {
 
     QMessageBox box(QMessageBox::Question, caption, text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {

@@ -536,6 +536,67 @@ inline constexpr TTextId SelectLanguageCaption{SectionName, 12, ""};
 inline constexpr TTextId SelectLanguageLabel{SectionName, 13, ""};
 } // namespace play_example
 
+// The scanner windows: Select Source, the acquire dialog, the progress window
+// and the reports of a scan that did not happen.
+namespace scanner {
+inline constexpr char SectionName[] = "Scanner";
+inline constexpr TTextSection Section{SectionName, 47};
+
+// Select Source.
+inline constexpr TTextId SelectSourceCaption{SectionName, 0, ""};
+inline constexpr TTextId ScannersFound{SectionName, 1, ""};
+inline constexpr TTextId ColumnScanner{SectionName, 2, ""};
+inline constexpr TTextId ColumnType{SectionName, 3, ""};
+inline constexpr TTextId ColumnDevice{SectionName, 4, ""};
+inline constexpr TTextId SelectButton{SectionName, 5, ""};
+inline constexpr TTextId SearchAgain{SectionName, 6, ""};
+inline constexpr TTextId NoScannerListed{SectionName, 7, ""};
+// The acquire dialog.
+inline constexpr TTextId AcquireCaption{SectionName, 8, "%s"}; // the scanner's vendor and model
+inline constexpr TTextId Mode{SectionName, 9, ""};
+inline constexpr TTextId Resolution{SectionName, 10, ""};
+inline constexpr TTextId Source{SectionName, 11, ""};
+inline constexpr TTextId Pages{SectionName, 12, ""};
+inline constexpr TTextId AllPages{SectionName, 13, ""}; // the page count 0
+inline constexpr TTextId ScanArea{SectionName, 14, ""};
+inline constexpr TTextId AreaLeft{SectionName, 15, ""};
+inline constexpr TTextId AreaTop{SectionName, 16, ""};
+inline constexpr TTextId WholeArea{SectionName, 17, ""};
+inline constexpr TTextId AreaA4{SectionName, 18, ""};
+inline constexpr TTextId AreaA5{SectionName, 19, ""};
+inline constexpr TTextId AreaA6{SectionName, 20, ""};
+inline constexpr TTextId AreaLetter{SectionName, 21, ""};
+inline constexpr TTextId Area10x15{SectionName, 22, ""};
+inline constexpr TTextId Area13x18{SectionName, 23, ""};
+inline constexpr TTextId CustomArea{SectionName, 24, ""};
+inline constexpr TTextId ScanButton{SectionName, 25, ""};
+// SANE's usual names of modes and sources, in the user's words.
+inline constexpr TTextId ModeColor{SectionName, 26, ""};
+inline constexpr TTextId ModeGray{SectionName, 27, ""};
+inline constexpr TTextId ModeLineart{SectionName, 28, ""};
+inline constexpr TTextId ModeHalftone{SectionName, 29, ""};
+inline constexpr TTextId SourceFlatbed{SectionName, 30, ""};
+inline constexpr TTextId SourceFeeder{SectionName, 31, ""};
+inline constexpr TTextId SourceDuplex{SectionName, 32, ""};
+inline constexpr TTextId SourceTransparency{SectionName, 33, ""};
+// The progress window.
+inline constexpr TTextId ProgressCaption{SectionName, 34, ""};
+inline constexpr TTextId Searching{SectionName, 35, ""};
+inline constexpr TTextId ScanningPage{SectionName, 36, "%d"}; // the page's number, from 1
+inline constexpr TTextId Stopping{SectionName, 37, ""};
+// Why a scan did not happen. The texts without a reason stand in when the
+// device gave no words.
+inline constexpr TTextId InfoNoDevices{SectionName, 38, ""};
+inline constexpr TTextId ErrorOpenFailed{SectionName, 39, "%s%s"};       // the device's name, its words
+inline constexpr TTextId ErrorOpenFailedNoReason{SectionName, 40, "%s"}; // the device's name
+inline constexpr TTextId ErrorSettingsRefused{SectionName, 41, "%s"};    // the device's words
+inline constexpr TTextId ErrorSettingsRefusedNoReason{SectionName, 42, ""};
+inline constexpr TTextId InfoFeederEmpty{SectionName, 43, ""};
+inline constexpr TTextId ErrorScanFailed{SectionName, 44, "%s"}; // the device's words
+inline constexpr TTextId ErrorScanFailedNoReason{SectionName, 45, ""};
+inline constexpr TTextId ErrorUnsupportedPage{SectionName, 46, ""};
+} // namespace scanner
+
 } // namespace text
 
 // Every constant above, one entry per position, and every section above.

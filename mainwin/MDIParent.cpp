@@ -7,6 +7,7 @@
 #include "imagewin/PalettePanel.h"
 #include "imagewin/PrivateMessages.h"
 #include "imagewin/ToolCursors.h"
+#include "imageio/ScannerDialogs.h"
 #include "lang/LanguageUnit.h"
 #include "lang/MessageBoxes.h"
 #include "lang/QtTranslations.h"
@@ -26,6 +27,7 @@
 #include "platform/Email.h"
 #include "platform/Help.h"
 #include "platform/Registry.h"
+#include "platform/Twain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,6 +98,7 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
     Questions = DialogQuestions.get();
     CreateExampleCommands();
     CreateMailCommands();
+    CreateScannerCommands();
     // The designed size, until a stored placement replaces it.
     QSize size(1180, 800);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -105,6 +108,7 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
 
 TfrmMDIParent::~TfrmMDIParent() {
     qApp->removeEventFilter(this);
+    ReleaseScannerWindows();
     // Image windows still open go with the area, after this object is gone.
     disconnect(Mdi, nullptr, this, nullptr);
 }
@@ -695,6 +699,9 @@ void TfrmMDIParent::ScheduleCommandUpdate() {
 }
 
 bool TfrmMDIParent::eventFilter(QObject* watched, QEvent* event) {
+    // While the scanner works, only its own window takes input.
+    if (platform::TWAIN_MessageHook(watched, event))
+        return true;
     // While an example plays, the user's clicks and keys are swallowed.
     if (Playback && Playback->FilterEvent(watched, event))
         return true;

@@ -68,6 +68,7 @@ class QPrinter;
 namespace platform {
 class TEmail;
 }
+class TScannerWindows;
 class TMasterForm;
 class TPlayShowDlg;
 class TPrintForm;
@@ -186,6 +187,9 @@ public:
     // Hands the active image's saved file to the desktop's mail program.
     void mnSendToClick();
     platform::TEmail* Email = nullptr;
+    // Scanner pages, each into a new window; and the choice of scanner.
+    void mnAcquireClick();
+    void mnSelectSourceClick();
     // Prints the active image, or all images, on one page.
     void mnPrintClick(bool all);
     // The printer the print commands use; set up once and kept for the run.
@@ -356,6 +360,8 @@ private:
     void CreateExampleCommands();
     void CreateRecordingCommands();
     void CreateMailCommands();
+    void CreateScannerCommands();
+    void ReleaseScannerWindows();
     // Tells the recorder of the action's command before its handlers run;
     // call before connecting them.
     void TrackMenuCommand(QAction* action);
@@ -414,6 +420,8 @@ private:
     // Not a child of this window: disabling the main window during an
     // operation must leave Cancel usable.
     std::unique_ptr<TProgressForm> Progress;
+    // The scanner layer's windows, while they are the ones it shows.
+    std::unique_ptr<TScannerWindows> ScannerWindows;
     QStringList RecentFileNames;
     int Untitled = 0;
     int Cascade = 0;

@@ -6,6 +6,7 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -447,6 +448,7 @@ TSaneResult TSaneDevice::ReadOptions(TSaneScanOptions& options) {
     options.TopLeftY = ReadNumber(handle, SANE_NAME_SCAN_TL_Y);
     options.BottomRightX = ReadNumber(handle, SANE_NAME_SCAN_BR_X);
     options.BottomRightY = ReadNumber(handle, SANE_NAME_SCAN_BR_Y);
+    options.BitDepth = ReadNumber(handle, SANE_NAME_BIT_DEPTH);
     return TSaneResult::Ok;
 }
 
@@ -502,6 +504,10 @@ TSaneResult TSaneDevice::SetResolution(double dotsPerInch, TSaneSetInfo* info) {
     return SetValue(SANE_NAME_SCAN_RESOLUTION, nullptr, dotsPerInch, info);
 }
 
+TSaneResult TSaneDevice::SetBitDepth(int bits, TSaneSetInfo* info) {
+    return SetValue(SANE_NAME_BIT_DEPTH, nullptr, bits, info);
+}
+
 TSaneResult TSaneDevice::SetScanArea(double topLeftX, double topLeftY, double bottomRightX,
                                      double bottomRightY, TSaneSetInfo* info) {
     if (!(topLeftX < bottomRightX) || !(topLeftY < bottomRightY))
@@ -551,9 +557,13 @@ TSanePageResult TSaneDevice::ReadPage(UniqueMemoryBlock& page) {
     if (CancelRequested)
         return Fail(TSanePageResult::Cancelled, SANE_STATUS_GOOD);
     const int32_t pixelsPerMetre = PixelsPerMetre(CurrentResolution(handle));
+    Fraction = 0.0;
 
     TPageAssembler assembler;
     std::vector<uint8_t> buffer(64 * 1024);
+    // Colour in three passes is one page of three frames; each is a third
+    // of the way.
+    int framesRead = 0;
     for (bool lastFrame = false; !lastFrame;) {
         SANE_Status status = sane_start(handle);
         if (status == SANE_STATUS_NO_DOCS) {
@@ -573,6 +583,14 @@ TSanePageResult TSaneDevice::ReadPage(UniqueMemoryBlock& page) {
         if (const TSanePageResult result = assembler.BeginFrame(parameters); result != TSanePageResult::PageRead)
             return Fail(result, SANE_STATUS_GOOD);
         lastFrame = parameters.last_frame;
+        const bool singleFrame = parameters.format == SANE_FRAME_GRAY || parameters.format == SANE_FRAME_RGB;
+        const double frameShare = singleFrame ? 1.0 : 1.0 / 3.0;
+        const double frameStart = framesRead * frameShare;
+        const double frameBytes = parameters.lines > 0 && parameters.bytes_per_line > 0
+                                      ? static_cast<double>(parameters.lines) * parameters.bytes_per_line
+                                      : 0.0;
+        double bytesInFrame = 0;
+        Fraction = frameBytes > 0 ? frameStart : -1.0;
 
         for (;;) {
             SANE_Int length = 0;
@@ -588,7 +606,11 @@ TSanePageResult TSaneDevice::ReadPage(UniqueMemoryBlock& page) {
             if (const TSanePageResult result = assembler.Feed(buffer.data(), static_cast<std::size_t>(length));
                 result != TSanePageResult::PageRead)
                 return Fail(result, SANE_STATUS_GOOD);
+            bytesInFrame += length;
+            if (frameBytes > 0)
+                Fraction = frameStart + frameShare * std::min(1.0, bytesInFrame / frameBytes);
         }
+        ++framesRead;
         // Some backends end a cancelled frame with EOF; Cancel raises the
         // flag before it calls sane_cancel, so such a frame is never taken
         // for a whole one.
@@ -599,6 +621,7 @@ TSanePageResult TSaneDevice::ReadPage(UniqueMemoryBlock& page) {
     if (const TSanePageResult result = assembler.Build(pixelsPerMetre, page); result != TSanePageResult::PageRead)
         return Fail(result, SANE_STATUS_GOOD);
     ++PagesInRun;
+    Fraction = 1.0;
     return TSanePageResult::PageRead;
 }
 

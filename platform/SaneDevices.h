@@ -74,6 +74,7 @@ struct TSaneScanOptions {
     TSaneNumberOption TopLeftY;
     TSaneNumberOption BottomRightX;
     TSaneNumberOption BottomRightY;
+    TSaneNumberOption BitDepth;
 };
 
 // What a device answered to a value it was given.
@@ -96,6 +97,8 @@ public:
     [[nodiscard]] TSaneResult SetMode(const std::string& mode, TSaneSetInfo* info = nullptr);
     [[nodiscard]] TSaneResult SetSource(const std::string& source, TSaneSetInfo* info = nullptr);
     [[nodiscard]] TSaneResult SetResolution(double dotsPerInch, TSaneSetInfo* info = nullptr);
+    // Bits per colour channel.
+    [[nodiscard]] TSaneResult SetBitDepth(int bits, TSaneSetInfo* info = nullptr);
     // In the unit the device gives for the area (usually millimetres).
     [[nodiscard]] TSaneResult SetScanArea(double topLeftX, double topLeftY, double bottomRightX,
                                           double bottomRightY, TSaneSetInfo* info = nullptr);
@@ -114,6 +117,10 @@ public:
     // race with the device's destruction.
     void Cancel();
 
+    // How much of the page in ReadPage has arrived, in [0, 1]; negative while
+    // the device does not say how long the page is. Safe from any thread.
+    double PageFraction() const { return Fraction.load(); }
+
     // The backend's words for the last failure, for the log.
     const std::string& LastMessage() const { return Message; }
 
@@ -128,6 +135,7 @@ private:
     bool RunOpen = false;
     int PagesInRun = 0;
     std::atomic<bool> CancelRequested = false;
+    std::atomic<double> Fraction = 0.0;
     std::string Message;
 };
 

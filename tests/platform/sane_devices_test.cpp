@@ -143,10 +143,14 @@ TEST_F(SaneDevices, ReadsTheOptionsTheDialogOffers) {
     }
     EXPECT_DOUBLE_EQ(options.BottomRightX.Current, 40);
     EXPECT_DOUBLE_EQ(options.BottomRightY.Current, 30);
+    ASSERT_TRUE(options.BitDepth.Present);
+    EXPECT_EQ(options.BitDepth.Values, (std::vector<double>{1, 8, 16}));
+    EXPECT_EQ(options.BitDepth.Current, 8);
 
     EXPECT_EQ(Device->SetMode("Sepia"), TSaneResult::Invalid);
     EXPECT_EQ(Device->SetResolution(NAN), TSaneResult::Invalid);
     EXPECT_EQ(Device->SetScanArea(30, 0, 10, 30), TSaneResult::Invalid);
+    EXPECT_EQ(Device->SetBitDepth(8), TSaneResult::Ok);
     TSaneSetInfo info;
     ASSERT_EQ(Device->SetMode("Gray", &info), TSaneResult::Ok);
     EXPECT_TRUE(info.ReloadOptions);
@@ -218,15 +222,20 @@ TEST_F(SaneDevices, CancelFromAnotherThreadEndsTheReadAndTheDeviceStaysUsable) {
     TSanePageResult result = TSanePageResult::PageRead;
     std::thread reader([&] { result = Device->ReadPage(page); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Part of the page has arrived, and the device says how long it is.
+    const double fraction = Device->PageFraction();
     Device->Cancel();
     reader.join();
     EXPECT_EQ(result, TSanePageResult::Cancelled);
     EXPECT_EQ(page, nullptr);
+    EXPECT_GT(fraction, 0.0);
+    EXPECT_LT(fraction, 1.0);
 
     ASSERT_EQ(Device->SetResolution(25), TSaneResult::Ok);
     ASSERT_EQ(Device->SetScanArea(0, 0, 40, 30), TSaneResult::Ok);
     ASSERT_EQ(Device->ReadPage(page), TSanePageResult::PageRead);
     ExpectPackedDib(Shape(page), 24);
+    EXPECT_EQ(Device->PageFraction(), 1.0);
 }
 
 } // namespace
