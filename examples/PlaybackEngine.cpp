@@ -109,6 +109,12 @@ void TPlaybackEngine::PlayBuiltInExample(const QString& imagesFolder, const QStr
         ShowErrorBox(FormatText(T(text::common::ErrorLoadExample), QDir::toNativeSeparators(fileName)));
         return;
     }
+    // The built-in examples speak every language of the program; the one
+    // the program speaks is the one offered first.
+    const QString programLanguage = Language().GetSectionText(QStringLiteral("Language"), 0);
+    for (std::size_t i = 0; i < Example.Languages.size(); ++i)
+        if (DecodeExampleText(Example.Languages[i]).compare(programLanguage, Qt::CaseInsensitive) == 0)
+            (void)Example.SelectLanguage(int(i));
     (void)StartPlayback(true);
 }
 

@@ -236,9 +236,11 @@ void TfrmMDIParent::CreateToolBar() {
                                                   {tbEyedropper, ToolEyedropper}, {tbCutFragment, ToolCutFragment},
                                                   {tbInternalArea, ToolInternalArea},
                                                   {tbExternalArea, ToolExternalArea}};
-    for (const auto& [toolAction, mode] : tools) {
+    for (const auto& tool : tools) {
+        // Plain copies: a lambda may not capture structured bindings everywhere.
+        QAction* const toolAction = tool.first;
+        const uint8_t toolMode = tool.second;
         toolAction->setCheckable(true);
-        const uint8_t toolMode = mode;
         connect(toolAction, &QAction::triggered, this, [this, toolAction, toolMode](bool checked) {
             if (!checked) {
                 toolAction->setChecked(true); // a tool is left by choosing another

@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every built-in example plays to its end through the real main window, in
+// each of its languages, at the highest speed, and leaves what its notes
+// promise. Notes are cut short so that the run takes seconds; everything
+// else plays as the user sees it.
+
+#include "engine/DIBImageUnit.h"
+#include "examples/PlaybackEngine.h"
+#include "examples/SelectLanguageUnit.h"
+#include "examples/ShowCom.h"
+#include "imagewin/MDIChild.h"
+#include "lang/LanguageUnit.h"
+#include "lang/MessageBoxes.h"
+#include "lang/TextIds.h"
+#include "mainwin/MDIParent.h"
+#include "platform/Registry.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPointer>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "SandboxedTestMain.h"
+
+namespace {
+
+// Stands in for the user at the message boxes: answers Yes and keeps the
+// texts.
+class TAnsweringBoxes : public TMessageBoxHandler {
+public:
+    bool Answer(TMessageBoxKind kind, const QString&, const QString& text) override {
+        Texts.append(text);
+        if (kind == TMessageBoxKind::Error)
+            Errors.append(text);
+        return true;
+    }
+    QStringList Texts;
+    QStringList Errors;
+};
+
+struct TMeans {
+    double Red = 0, Green = 0, Blue = 0;
+};
+
+// Mean colour of the image rectangle [x1, x2) x [y1, y2), top row 0.
+TMeans MeanColour(const TDIBImage& image, int x1, int y1, int x2, int y2) {
+    TMeans means;
+    double count = 0;
+    for (int y = y1; y < y2; ++y) {
+        const uint8_t* pixel = image.Row(y) + 3 * x1;
+        for (int x = x1; x < x2; ++x, pixel += 3) {
+            means.Blue += pixel[0];
+            means.Green += pixel[1];
+            means.Red += pixel[2];
+            ++count;
+        }
+    }
+    means.Red /= count;
+    means.Green /= count;
+    means.Blue /= count;
+    return means;
+}
+
+// The spread of brightness between the darkest and brightest hundredth.
+int BrightnessSpread(const TDIBImage& image) {
+    std::vector<int> levels;
+    levels.reserve(std::size_t(image.Width()) * std::size_t(image.Height()));
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint8_t* pixel = image.Row(y);
+        for (int x = 0; x < image.Width(); ++x, pixel += 3)
+            levels.push_back((pixel[0] + pixel[1] + pixel[2]) / 3);
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels[levels.size() * 99 / 100] - levels[levels.size() / 100];
+}
+
+using TCheck = std::function<void(const QList<TfrmMDIChild*>& windows)>;
+
+} // namespace
+
+class BuiltInExamplesTest : public QObject {
+    Q_OBJECT
+
+private:
+    TAnsweringBoxes Boxes;
+    TMessageBoxHandler* PreviousBoxes = nullptr;
+
+    // Plays example number in language and hands the image windows left at
+    // the end to check.
+    void Play(int number, const QString& language, int windows, const TCheck& check) {
+        QVERIFY(platform::WriteRegString(QStringLiteral("DirSection"), QStringLiteral("LanguageFileName"),
+                                         language + QStringLiteral(".ini")));
+        TfrmMDIParent w;
+        w.ShowTechniquesAtStart = false;
+        QVERIFY(w.Initialise());
+        w.showMaximized();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.PlaybackSpeed() = 20;
+
+        const QString file = QDir(TfrmMDIParent::ProgramDirectory())
+                                 .filePath(QStringLiteral("Images/Example%1.shw").arg(number));
+        QVERIFY2(w.Example.LoadFromFile(QFile::encodeName(file).toStdString()), qPrintable(file));
+        // Both languages of the program are there, with a note each time.
+        QCOMPARE(w.Example.Languages, (std::vector<std::string>{"English", "Deutsch"}));
+        for (int i = 0; i < w.Example.Count(); ++i)
+            if (TShowCmdNote* note = w.Example[i]->Note())
+                for (int k = 0; k < note->Notes.Count(); ++k) {
+                    QVERIFY2(!note->Notes[k]->Text.empty(), qPrintable(QStringLiteral("note %1").arg(i)));
+                    note->Notes[k]->Time = 30;
+                }
+        // The language question: the program's own language is offered.
+        // A window the example does not close itself within seconds is one
+        // it did not expect: it is closed and counted against the example.
+        QTimer answer;
+        answer.setInterval(50);
+        QStringList unexpected;
+        QPointer<QWidget> waiting;
+        QElapsedTimer waited;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* form = qobject_cast<TSelectLanguageForm*>(modal)) {
+                const QList<QListWidgetItem*> items = form->lstLanguages->findItems(language, Qt::MatchExactly);
+                if (!items.isEmpty())
+                    form->lstLanguages->setCurrentItem(items.front());
+                form->btOK->click();
+                return;
+            }
+            if (modal != waiting) {
+                waiting = modal;
+                waited.start();
+            } else if (modal && waited.elapsed() > 10000) {
+                unexpected.append(QString::fromLatin1(modal->metaObject()->className()));
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        answer.start();
+        Boxes.Texts.clear();
+        Boxes.Errors.clear();
+        QVERIFY(w.Playback->StartPlayback(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Playback->Playing, 120000);
+        answer.stop();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(' ')));
+        QVERIFY2(Boxes.Errors.isEmpty(), qPrintable(Boxes.Errors.join('\n')));
+        QVERIFY2(Boxes.Texts.contains(Language().GetText(text::common::InfoExampleEnded)),
+                 qPrintable(Boxes.Texts.join('\n')));
+        QCOMPARE(w.ImageWindows().size(), windows);
+        check(w.ImageWindows());
+        for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
+            static_cast<TfrmMDIChild*>(sub)->Saved = true;
+        w.CloseImageWindowsWithoutAsking();
+    }
+
+private slots:
+    void initTestCase() {
+        TfrmMDIParent::SetProgramDirectory(QStringLiteral(HUEBROOK_PROGRAM_DIR));
+        PreviousBoxes = SetMessageBoxHandler(&Boxes);
+    }
+    void cleanupTestCase() { SetMessageBoxHandler(PreviousBoxes); }
+
+    void examplePlaysToItsPromise_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("language");
+        for (const int number : {1, 2, 3, 7})
+            for (const char* language : {"English", "Deutsch"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
+                    << number << QString::fromLatin1(language);
+    }
+    void examplePlaysToItsPromise() {
+        QFETCH(int, number);
+        QFETCH(QString, language);
+        switch (number) {
+        case 1:
+            // The marked grass is green again: green rises above red, and
+            // far above it compared with the yellowish original.
+            Play(1, language, 2, [](const QList<TfrmMDIChild*>& windows) {
+                const TMeans before = MeanColour(windows[0]->Image(), 60, 200, 100, 240);
+                const TMeans after = MeanColour(windows[1]->Image(), 60, 200, 100, 240);
+                QVERIFY2(before.Green / before.Red < 1.0, qPrintable(QString::number(before.Green / before.Red)));
+                QVERIFY2(after.Green / after.Red > 1.3, qPrintable(QString::number(after.Green / after.Red)));
+            });
+            break;
+        case 2:
+            // Every marked flower turns a clearer blue, the lavender one
+            // included, while a leaf and the ladybird keep their colours.
+            Play(2, language, 2, [](const QList<TfrmMDIChild*>& windows) {
+                for (const QRect& petal : {QRect(28, 66, 14, 14), QRect(96, 52, 14, 14), QRect(312, 178, 14, 14),
+                                           QRect(392, 258, 14, 14)}) {
+                    const TMeans before = MeanColour(windows[0]->Image(), petal.left(), petal.top(),
+                                                     petal.right() + 1, petal.bottom() + 1);
+                    const TMeans after = MeanColour(windows[1]->Image(), petal.left(), petal.top(),
+                                                    petal.right() + 1, petal.bottom() + 1);
+                    QVERIFY2(after.Blue / after.Red > 1.15 * before.Blue / before.Red,
+                             qPrintable(QStringLiteral("%1,%2").arg(petal.x()).arg(petal.y())));
+                }
+                for (const QRect& other : {QRect(240, 170, 20, 20), QRect(330, 138, 20, 14)}) {
+                    const TMeans before = MeanColour(windows[0]->Image(), other.left(), other.top(),
+                                                     other.right() + 1, other.bottom() + 1);
+                    const TMeans after = MeanColour(windows[1]->Image(), other.left(), other.top(),
+                                                    other.right() + 1, other.bottom() + 1);
+                    QVERIFY2(qAbs(after.Red - before.Red) < 8 && qAbs(after.Green - before.Green) < 8 &&
+                                 qAbs(after.Blue - before.Blue) < 8,
+                             qPrintable(QStringLiteral("%1 %2 %3 -> %4 %5 %6")
+                                            .arg(before.Red).arg(before.Green).arg(before.Blue)
+                                            .arg(after.Red).arg(after.Green).arg(after.Blue)));
+                }
+            });
+            break;
+        case 3:
+            // The marked part of the suit takes the stored orange, brightness
+            // included; the rest of the picture follows it.
+            Play(3, language, 2, [](const QList<TfrmMDIChild*>& windows) {
+                const TMeans after = MeanColour(windows[1]->Image(), 62, 252, 108, 298);
+                const QString said = QStringLiteral("%1 %2 %3").arg(after.Red).arg(after.Green).arg(after.Blue);
+                QVERIFY2(qAbs(after.Red - 201) < 12 && qAbs(after.Green - 88) < 12 && qAbs(after.Blue - 62) < 12,
+                         qPrintable(said));
+                const TMeans face = MeanColour(windows[0]->Image(), 170, 60, 210, 110);
+                const TMeans faceAfter = MeanColour(windows[1]->Image(), 170, 60, 210, 110);
+                QVERIFY(faceAfter.Red > face.Red * 1.3);
+                QVERIFY(faceAfter.Red / faceAfter.Blue > face.Red / face.Blue);
+            });
+            break;
+        case 7:
+            // The haze is gone: brightness spreads much wider.
+            Play(7, language, 2, [](const QList<TfrmMDIChild*>& windows) {
+                const int before = BrightnessSpread(windows[0]->Image());
+                const int after = BrightnessSpread(windows[1]->Image());
+                QVERIFY2(after > before * 3 / 2, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+            });
+            break;
+        default:
+            QFAIL("no check for this example");
+        }
+    }
+};
+
+HUEBROOK_SANDBOXED_TEST_MAIN(BuiltInExamplesTest)
+#include "builtin_examples_qtest.moc"
