@@ -227,10 +227,13 @@ void TfrmMDIParent::CreateBottomPanel() {
     grbImage = new QGroupBox(panel);
     rbtColor = new QRadioButton(grbImage);
     rbtColorBrightness = new QRadioButton(grbImage);
-    auto* imageRow = new QHBoxLayout(grbImage);
-    imageRow->setContentsMargins(4, 0, 4, 0);
-    imageRow->addWidget(rbtColor);
-    imageRow->addWidget(rbtColorBrightness);
+    // One above the other: side by side they would push the colour
+    // collection off a screen 1280 pixels wide.
+    auto* imageColumn = new QVBoxLayout(grbImage);
+    imageColumn->setContentsMargins(4, 0, 4, 0);
+    imageColumn->setSpacing(0);
+    imageColumn->addWidget(rbtColor);
+    imageColumn->addWidget(rbtColorBrightness);
 
     grbLayer = new QGroupBox(panel);
     edtLayerRange = new TIntEdit(grbLayer);
@@ -280,7 +283,7 @@ void TfrmMDIParent::CreateBottomPanel() {
     row->addWidget(grbLayer);
     row->addWidget(FilterPanel);
     row->addWidget(ColCorParamPanel);
-    row->addSpacing(12);
+    row->addSpacing(4);
     row->addWidget(lbImageOperation);
     row->addWidget(cmbImageOperation);
     row->addWidget(btSelectRegions);

@@ -171,7 +171,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 7})
+        for (const int number : {1, 2, 3, 5, 7})
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -228,6 +228,17 @@ private slots:
                 const TMeans faceAfter = MeanColour(windows[1]->Image(), 170, 60, 210, 110);
                 QVERIFY(faceAfter.Red > face.Red * 1.3);
                 QVERIFY(faceAfter.Red / faceAfter.Blue > face.Red / face.Blue);
+            });
+            break;
+        case 5:
+            // The marked porcelain is white, and the picture spreads wider.
+            Play(5, language, 2, [](const QList<TfrmMDIChild*>& windows) {
+                const TMeans gray = MeanColour(windows[0]->Image(), 140, 78, 152, 90);
+                const TMeans cup = MeanColour(windows[1]->Image(), 140, 78, 152, 90);
+                QVERIFY2(cup.Red > 225 && cup.Green > 225 && cup.Blue > 225 && cup.Red - gray.Red > 25 &&
+                             cup.Green - gray.Green > 25 && cup.Blue - gray.Blue > 25,
+                         qPrintable(QStringLiteral("%1 %2 %3").arg(cup.Red).arg(cup.Green).arg(cup.Blue)));
+                QVERIFY(BrightnessSpread(windows[1]->Image()) > BrightnessSpread(windows[0]->Image()) * 5 / 4);
             });
             break;
         case 7:
