@@ -39,13 +39,21 @@ QString T(const TTextId& id) { return Language().GetText(id); }
 
 void TfrmMDIParent::CreateCollectionPanel(QHBoxLayout* row) {
     cmpPalette = new TPalettePanel(BottomPanel);
-    auto* labels = new QVBoxLayout;
     lbRGB = new QLabel(BottomPanel);
     lbComment = new QLabel(BottomPanel);
+    // The current colour's values and comment stand under the strip: beside
+    // it they would crowd the row off a screen 1280 pixels wide.
+    auto* labels = new QHBoxLayout;
+    labels->setContentsMargins(2, 0, 2, 0);
+    labels->setSpacing(8);
     labels->addWidget(lbRGB);
-    labels->addWidget(lbComment);
-    row->addWidget(cmpPalette);
-    row->addLayout(labels);
+    labels->addWidget(lbComment, 1);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    column->addWidget(cmpPalette);
+    column->addLayout(labels);
+    row->addLayout(column);
 
     popmnCollection = new QMenu(this);
     mnAddCollection = popmnCollection->addAction(QString());

@@ -241,7 +241,9 @@ void TfrmMDIParent::CreateBottomPanel() {
     edtLayerRange->SetMax(100);
     edtLayerRange->SetValue(5);
     edtLayerRange->setMinimumWidth(64);
-    (new QHBoxLayout(grbLayer))->addWidget(edtLayerRange);
+    auto* layerRow = new QHBoxLayout(grbLayer);
+    layerRow->setContentsMargins(4, 0, 4, 0);
+    layerRow->addWidget(edtLayerRange);
 
     FilterPanel = new QGroupBox(panel);
     edtFilterRange = new TIntEdit(FilterPanel);
@@ -255,6 +257,7 @@ void TfrmMDIParent::CreateBottomPanel() {
     edtFilterRange->setMinimumWidth(64);
     edtFilterPasses->setMinimumWidth(56);
     auto* filterRow = new QHBoxLayout(FilterPanel);
+    filterRow->setContentsMargins(4, 0, 4, 0);
     filterRow->addWidget(edtFilterRange);
     filterRow->addWidget(edtFilterPasses);
 
@@ -270,6 +273,7 @@ void TfrmMDIParent::CreateBottomPanel() {
     btParameters = new QToolButton(ColCorParamPanel);
     btParameters->setIcon(ToolIcon("btParameters"));
     auto* gammaRow = new QHBoxLayout(ColCorParamPanel);
+    gammaRow->setContentsMargins(4, 0, 4, 0);
     gammaRow->addWidget(edtGamma);
     gammaRow->addWidget(btParameters);
 
