@@ -68,13 +68,16 @@ TMeans MeanColour(const TDIBImage& image, int x1, int y1, int x2, int y2) {
     return means;
 }
 
-// The spread of brightness between the darkest and brightest hundredth.
-int BrightnessSpread(const TDIBImage& image) {
+// The spread of brightness between the darkest and brightest hundredth of
+// the image, or of part of it.
+int BrightnessSpread(const TDIBImage& image, QRect part = QRect()) {
+    if (part.isNull())
+        part = QRect(0, 0, image.Width(), image.Height());
     std::vector<int> levels;
-    levels.reserve(std::size_t(image.Width()) * std::size_t(image.Height()));
-    for (int y = 0; y < image.Height(); ++y) {
-        const uint8_t* pixel = image.Row(y);
-        for (int x = 0; x < image.Width(); ++x, pixel += 3)
+    levels.reserve(std::size_t(part.width()) * std::size_t(part.height()));
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const uint8_t* pixel = image.Row(y) + 3 * part.left();
+        for (int x = part.left(); x <= part.right(); ++x, pixel += 3)
             levels.push_back((pixel[0] + pixel[1] + pixel[2]) / 3);
     }
     std::sort(levels.begin(), levels.end());
@@ -171,7 +174,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 5, 7})
+        for (const int number : {1, 2, 3, 4, 5, 7})
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -228,6 +231,16 @@ private slots:
                 const TMeans faceAfter = MeanColour(windows[1]->Image(), 170, 60, 210, 110);
                 QVERIFY(faceAfter.Red > face.Red * 1.3);
                 QVERIFY(faceAfter.Red / faceAfter.Blue > face.Red / face.Blue);
+            });
+            break;
+        case 4:
+            // Inside the internal area the picture spreads much wider than
+            // the haze allowed.
+            Play(4, language, 2, [](const QList<TfrmMDIChild*>& windows) {
+                const QRect area(300, 118, 82, 54);
+                const int before = BrightnessSpread(windows[0]->Image(), area);
+                const int after = BrightnessSpread(windows[1]->Image(), area);
+                QVERIFY2(after > before * 7 / 5, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
             });
             break;
         case 5:
