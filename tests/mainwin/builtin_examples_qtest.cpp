@@ -174,7 +174,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 4, 5, 7})
+        for (const int number : {1, 2, 3, 4, 5, 7, 8})
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -260,6 +260,19 @@ private slots:
                 const int before = BrightnessSpread(windows[0]->Image());
                 const int after = BrightnessSpread(windows[1]->Image());
                 QVERIFY2(after > before * 3 / 2, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+            });
+            break;
+        case 8:
+            // The saucer takes the stored red, brightness included, and the
+            // whole picture is much brighter.
+            Play(8, language, 2, [](const QList<TfrmMDIChild*>& windows) {
+                const TMeans saucer = MeanColour(windows[1]->Image(), 94, 116, 114, 136);
+                QVERIFY2(qAbs(saucer.Red - 168) < 12 && qAbs(saucer.Green - 41) < 12 && qAbs(saucer.Blue - 14) < 12,
+                         qPrintable(QStringLiteral("%1 %2 %3").arg(saucer.Red).arg(saucer.Green).arg(saucer.Blue)));
+                const TDIBImage& before = windows[0]->Image();
+                const TMeans all = MeanColour(before, 0, 0, before.Width(), before.Height());
+                const TMeans allAfter = MeanColour(windows[1]->Image(), 0, 0, before.Width(), before.Height());
+                QVERIFY(allAfter.Red + allAfter.Green + allAfter.Blue > 1.25 * (all.Red + all.Green + all.Blue));
             });
             break;
         default:
