@@ -310,20 +310,23 @@ void StoreSettings(const TTwainScanSettings& settings) {
     (void)WriteRegInteger(section, QString::fromLatin1(KeyPages), settings.PageLimit);
 }
 
+// A device without the option keeps its own value; that is no failure.
+bool Applied(TSaneResult result) {
+    return result == TSaneResult::Ok || result == TSaneResult::NoSuchDevice;
+}
+
 // Gives source and mode to the device; the other values depend on them.
 TSaneResult ApplySourceAndMode(TSaneDevice& device, const TTwainScanSettings& settings) {
-    auto applied = [](TSaneResult result) { return result == TSaneResult::Ok || result == TSaneResult::NoSuchDevice; };
     if (!settings.Source.empty())
-        if (const TSaneResult result = device.SetSource(settings.Source); !applied(result))
+        if (const TSaneResult result = device.SetSource(settings.Source); !Applied(result))
             return result;
     if (!settings.Mode.empty())
-        if (const TSaneResult result = device.SetMode(settings.Mode); !applied(result))
+        if (const TSaneResult result = device.SetMode(settings.Mode); !Applied(result))
             return result;
     return TSaneResult::Ok;
 }
 
 TSaneResult ApplySettings(TSaneDevice& device, const TTwainScanSettings& settings, int bitDepth) {
-    auto applied = [](TSaneResult result) { return result == TSaneResult::Ok || result == TSaneResult::NoSuchDevice; };
     if (const TSaneResult result = ApplySourceAndMode(device, settings); result != TSaneResult::Ok)
         return result;
     // Line art has one bit a pixel whatever was asked; elsewhere a device
@@ -332,12 +335,12 @@ TSaneResult ApplySettings(TSaneDevice& device, const TTwainScanSettings& setting
     if (bitDepth > 0 && !IsLineArtMode(settings.Mode))
         (void)device.SetBitDepth(bitDepth);
     if (settings.Resolution > 0)
-        if (const TSaneResult result = device.SetResolution(settings.Resolution); !applied(result))
+        if (const TSaneResult result = device.SetResolution(settings.Resolution); !Applied(result))
             return result;
     if (settings.HasArea)
         if (const TSaneResult result =
                 device.SetScanArea(settings.Left, settings.Top, settings.Right, settings.Bottom);
-            !applied(result))
+            !Applied(result))
             return result;
     return TSaneResult::Ok;
 }
