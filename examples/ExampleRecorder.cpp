@@ -162,7 +162,8 @@ TShowCmdMouse TExampleRecorder::Identify(QPoint point, const TPointContext& cont
         offset = QPoint(point.x() - frame.left(), point.y() - frame.top() - frame.height());
         break;
     case snDialog:
-        offset = point - (activeForm ? activeForm->frameGeometry().topLeft() : QPoint());
+        // From the inside, as playback measures it (title bars differ between desktops).
+        offset = point - (activeForm ? activeForm->geometry().topLeft() : QPoint());
         break;
     case snChildImage:
         if (active && active->Canvas()) {

@@ -413,8 +413,10 @@ QPoint TPlaybackEngine::ResolveOffsets(const TShowCmdMouse& command, int index) 
     case snBottomLeft:
         return QPoint(frame.left(), frame.top() + frame.height()) + offset;
     case snDialog:
+        // Measured from the dialog's inside: window managers draw title bars
+        // of different heights, and the buttons must be hit under all of them.
         if (const QWidget* dialog = QApplication::activeWindow())
-            return dialog->frameGeometry().topLeft() + offset;
+            return dialog->geometry().topLeft() + offset;
         return platform::CursorPosition();
     case snChildImage:
         if (TfrmMDIChild* child = ImageWindowByNumber(command.ImageWindowNumber))

@@ -7,6 +7,7 @@
 #include "imagewin/Icons.h"
 #include "imagewin/PalettePanel.h"
 #include "mainwin/IntEdit.h"
+#include "mainwin/OperationComboBox.h"
 #include "mainwin/RealEdit.h"
 
 #include <QCheckBox>
@@ -106,7 +107,7 @@ void TfrmMDIParent::CreateBottomPanel() {
         b->setCheckable(true);
 
     lbImageOperation = new QLabel(panel);
-    cmbImageOperation = new QComboBox(panel);
+    cmbImageOperation = new TOperationComboBox(panel);
     cmbImageOperation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     chbAuto = new QCheckBox(panel);
 

@@ -84,6 +84,28 @@ int BrightnessSpread(const TDIBImage& image, QRect part = QRect()) {
     return levels[levels.size() * 99 / 100] - levels[levels.size() / 100];
 }
 
+// Keeps the pictures an example left behind as PNG files in the folder named
+// by HUEBROOK_EXAMPLE_RESULTS, for a person to look at; nothing without it.
+void KeepResults(int number, const QString& language, const QList<TfrmMDIChild*>& windows) {
+    const QString folder = qEnvironmentVariable("HUEBROOK_EXAMPLE_RESULTS");
+    if (folder.isEmpty())
+        return;
+    for (int k = 0; k < windows.size(); ++k) {
+        const TDIBImage& image = windows[k]->Image();
+        QImage picture(image.Width(), image.Height(), QImage::Format_RGB888);
+        for (int y = 0; y < image.Height(); ++y) {
+            const uint8_t* from = image.Row(y);
+            uint8_t* to = picture.scanLine(y);
+            for (int x = 0; x < image.Width(); ++x, from += 3, to += 3) {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+            }
+        }
+        picture.save(QDir(folder).filePath(QStringLiteral("example%1-%2-%3.png").arg(number).arg(language).arg(k)));
+    }
+}
+
 using TCheck = std::function<void(const QList<TfrmMDIChild*>& windows)>;
 
 } // namespace
@@ -157,6 +179,7 @@ private:
         QVERIFY2(Boxes.Errors.isEmpty(), qPrintable(Boxes.Errors.join('\n')));
         QVERIFY2(Boxes.Texts.contains(Language().GetText(text::common::InfoExampleEnded)),
                  qPrintable(Boxes.Texts.join('\n')));
+        KeepResults(number, language, w.ImageWindows());
         QCOMPARE(w.ImageWindows().size(), windows);
         check(w.ImageWindows());
         for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
@@ -174,7 +197,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 4, 5, 7, 8})
+        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8})
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -252,6 +275,20 @@ private slots:
                              cup.Green - gray.Green > 25 && cup.Blue - gray.Blue > 25,
                          qPrintable(QStringLiteral("%1 %2 %3").arg(cup.Red).arg(cup.Green).arg(cup.Blue)));
                 QVERIFY(BrightnessSpread(windows[1]->Image()) > BrightnessSpread(windows[0]->Image()) * 5 / 4);
+            });
+            break;
+        case 6:
+            // The example answers the background question itself (a question
+            // left open fails the run). The cup turns white and the dark wood
+            // gains no blue.
+            Play(6, language, 2, [](const QList<TfrmMDIChild*>& windows) {
+                const TMeans orange = MeanColour(windows[0]->Image(), 140, 78, 152, 90);
+                const TMeans cup = MeanColour(windows[1]->Image(), 140, 78, 152, 90);
+                QVERIFY2(orange.Red - orange.Blue > 100 && cup.Blue > 205 && cup.Red - cup.Blue < 40,
+                         qPrintable(QStringLiteral("%1 %2 %3").arg(cup.Red).arg(cup.Green).arg(cup.Blue)));
+                const TMeans wood = MeanColour(windows[0]->Image(), 10, 10, 60, 40);
+                const TMeans woodAfter = MeanColour(windows[1]->Image(), 10, 10, 60, 40);
+                QVERIFY(woodAfter.Blue <= wood.Blue + 2 && woodAfter.Red > 3 * woodAfter.Blue);
             });
             break;
         case 7:
