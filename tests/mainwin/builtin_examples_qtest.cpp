@@ -197,7 +197,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8})
+        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9})
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -310,6 +310,27 @@ private slots:
                 const TMeans all = MeanColour(before, 0, 0, before.Width(), before.Height());
                 const TMeans allAfter = MeanColour(windows[1]->Image(), 0, 0, before.Width(), before.Height());
                 QVERIFY(allAfter.Red + allAfter.Green + allAfter.Blue > 1.25 * (all.Red + all.Green + all.Blue));
+            });
+            break;
+        case 9:
+            // Transfer: the dark ground turns white, a marked petal stays as
+            // it was. Fill: that petal is the stored orange, the ground as it was.
+            Play(9, language, 3, [](const QList<TfrmMDIChild*>& windows) {
+                const QRect ground(20, 20, 40, 40);
+                const QRect petal(140, 160, 20, 16);
+                const auto mean = [](TfrmMDIChild* window, QRect r) {
+                    return MeanColour(window->Image(), r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+                };
+                const auto same = [](TMeans a, TMeans b, double within) {
+                    return qAbs(a.Red - b.Red) <= within && qAbs(a.Green - b.Green) <= within &&
+                           qAbs(a.Blue - b.Blue) <= within;
+                };
+                const TMeans dark = mean(windows[0], ground);
+                QVERIFY(dark.Red < 40 && dark.Green < 40 && dark.Blue < 40);
+                QVERIFY(same(mean(windows[1], ground), TMeans{255, 255, 255}, 0.5));
+                QVERIFY(same(mean(windows[1], petal), mean(windows[0], petal), 0.5));
+                QVERIFY(same(mean(windows[2], petal), TMeans{235, 110, 20}, 0.5));
+                QVERIFY(same(mean(windows[2], ground), dark, 0.5));
             });
             break;
         default:
