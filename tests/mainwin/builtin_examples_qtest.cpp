@@ -197,7 +197,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9})
+        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11})
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -331,6 +331,25 @@ private slots:
                 QVERIFY(same(mean(windows[1], petal), mean(windows[0], petal), 0.5));
                 QVERIFY(same(mean(windows[2], petal), TMeans{235, 110, 20}, 0.5));
                 QVERIFY(same(mean(windows[2], ground), dark, 0.5));
+            });
+            break;
+        case 11:
+            // Step one spreads the flat picture; step two takes the purple out
+            // of the marked petals and leaves the green ground alone.
+            Play(11, language, 3, [](const QList<TfrmMDIChild*>& windows) {
+                QVERIFY(BrightnessSpread(windows[1]->Image()) > BrightnessSpread(windows[0]->Image()) * 5 / 4);
+                for (const QRect& petal : {QRect(320, 180, 20, 20), QRect(200, 145, 20, 15), QRect(420, 130, 20, 15)}) {
+                    const TMeans first = MeanColour(windows[1]->Image(), petal.left(), petal.top(),
+                                                    petal.right() + 1, petal.bottom() + 1);
+                    const TMeans second = MeanColour(windows[2]->Image(), petal.left(), petal.top(),
+                                                     petal.right() + 1, petal.bottom() + 1);
+                    QVERIFY2(first.Blue - first.Green > 15 && second.Blue - second.Green < (first.Blue - first.Green) / 2,
+                             qPrintable(QStringLiteral("%1 -> %2").arg(first.Blue).arg(second.Blue)));
+                }
+                const TMeans ground = MeanColour(windows[1]->Image(), 20, 150, 60, 200);
+                const TMeans groundAfter = MeanColour(windows[2]->Image(), 20, 150, 60, 200);
+                QVERIFY(qAbs(ground.Red - groundAfter.Red) < 1 && qAbs(ground.Green - groundAfter.Green) < 1 &&
+                        qAbs(ground.Blue - groundAfter.Blue) < 1);
             });
             break;
         default:
