@@ -197,7 +197,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11})
+        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12})
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -350,6 +350,19 @@ private slots:
                 const TMeans groundAfter = MeanColour(windows[2]->Image(), 20, 150, 60, 200);
                 QVERIFY(qAbs(ground.Red - groundAfter.Red) < 1 && qAbs(ground.Green - groundAfter.Green) < 1 &&
                         qAbs(ground.Blue - groundAfter.Blue) < 1);
+            });
+            break;
+        case 12:
+            // Inside the hatched area the marked flower turns pink; the same
+            // blue outside it is left alone.
+            Play(12, language, 2, [](const QList<TfrmMDIChild*>& windows) {
+                const TMeans inside = MeanColour(windows[0]->Image(), 28, 66, 42, 80);
+                const TMeans insideAfter = MeanColour(windows[1]->Image(), 28, 66, 42, 80);
+                QVERIFY2(insideAfter.Red > insideAfter.Blue * 0.9 && inside.Red < inside.Blue * 0.7,
+                         qPrintable(QStringLiteral("%1 %2 %3").arg(insideAfter.Red).arg(insideAfter.Green).arg(insideAfter.Blue)));
+                const TMeans outside = MeanColour(windows[0]->Image(), 312, 178, 326, 192);
+                const TMeans outsideAfter = MeanColour(windows[1]->Image(), 312, 178, 326, 192);
+                QVERIFY(qAbs(outside.Red - outsideAfter.Red) < 1 && qAbs(outside.Blue - outsideAfter.Blue) < 1);
             });
             break;
         default:
