@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -197,7 +198,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12})
+        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14})
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -363,6 +364,32 @@ private slots:
                 const TMeans outside = MeanColour(windows[0]->Image(), 312, 178, 326, 192);
                 const TMeans outsideAfter = MeanColour(windows[1]->Image(), 312, 178, 326, 192);
                 QVERIFY(qAbs(outside.Red - outsideAfter.Red) < 1 && qAbs(outside.Blue - outsideAfter.Blue) < 1);
+            });
+            break;
+        case 14:
+            // Repeat used the first picture's curves on the second: every
+            // channel value of the second maps as the same value of the first did.
+            Play(14, language, 4, [](const QList<TfrmMDIChild*>& windows) {
+                const TDIBImage& first = windows[0]->Image();
+                const TDIBImage& firstAfter = windows[1]->Image();
+                const TDIBImage& second = windows[2]->Image();
+                const TDIBImage& secondAfter = windows[3]->Image();
+                std::array<std::array<int, 256>, 3> curve;
+                for (auto& channel : curve)
+                    channel.fill(-1);
+                for (int y = 0; y < first.Height(); ++y)
+                    for (int x = 0; x < 3 * first.Width(); ++x)
+                        curve[x % 3][first.Row(y)[x]] = firstAfter.Row(y)[x];
+                int compared = 0, differing = 0;
+                for (int y = 0; y < second.Height(); ++y)
+                    for (int x = 0; x < 3 * second.Width(); ++x)
+                        if (const int expected = curve[x % 3][second.Row(y)[x]]; expected >= 0) {
+                            ++compared;
+                            differing += qAbs(secondAfter.Row(y)[x] - expected) > 1;
+                        }
+                QVERIFY2(compared > 3 * second.Width() * second.Height() * 9 / 10 && differing == 0,
+                         qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(compared)));
+                QVERIFY(BrightnessSpread(secondAfter) > BrightnessSpread(second) * 5 / 4);
             });
             break;
         default:
