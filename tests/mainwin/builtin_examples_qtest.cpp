@@ -198,7 +198,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14})
+        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14, 15})
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -390,6 +390,28 @@ private slots:
                 QVERIFY2(compared > 3 * second.Width() * second.Height() * 9 / 10 && differing == 0,
                          qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(compared)));
                 QVERIFY(BrightnessSpread(secondAfter) > BrightnessSpread(second) * 5 / 4);
+            });
+            break;
+        case 15:
+            // First try, the gray wall as white: the wall turns white and the
+            // lighter backdrop is blown out. Second try, the shuttle: it is a
+            // neutral white, the wall stays gray and the face loses its green.
+            Play(15, language, 3, [](const QList<TfrmMDIChild*>& windows) {
+                const auto at = [&windows](int window, QRect r) {
+                    return MeanColour(windows[window]->Image(), r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+                };
+                const QRect wall(368, 112, 12, 12), backdrop(232, 96, 12, 12), shuttle(280, 144, 10, 10),
+                    face(140, 70, 30, 30);
+                const TMeans wallWhite = at(1, wall), blown = at(1, backdrop);
+                QVERIFY(std::min({wallWhite.Red, wallWhite.Green, wallWhite.Blue}) > 230);
+                QVERIFY(std::min({blown.Red, blown.Green, blown.Blue}) > 250);
+                const TMeans white = at(2, shuttle), gray = at(2, wall), skin = at(2, face), greenish = at(0, face);
+                QVERIFY2(std::min({white.Red, white.Green, white.Blue}) > 240 &&
+                             std::max({white.Red, white.Green, white.Blue}) - std::min({white.Red, white.Green, white.Blue}) < 8,
+                         qPrintable(QStringLiteral("%1 %2 %3").arg(white.Red).arg(white.Green).arg(white.Blue)));
+                QVERIFY(std::max({gray.Red, gray.Green, gray.Blue}) < 215);
+                QVERIFY(greenish.Green > greenish.Red && skin.Red > skin.Green + 15 && skin.Green > skin.Blue);
+                QVERIFY(at(1, face).Green > skin.Green + 15);
             });
             break;
         default:
