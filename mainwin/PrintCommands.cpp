@@ -19,6 +19,7 @@
 #include <QPalette>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 #include <new>
 
@@ -47,6 +48,20 @@ uint32_t ColorToStore(const QColor& color) {
     if (color == QApplication::palette().color(QPalette::WindowText))
         return SystemWindowText;
     return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
+}
+
+// A file name in the user's documents that no file has yet: an example that
+// prints where no printer is set up writes its sheet there without asking,
+// as it could not answer a file dialog, and never over an earlier file.
+QString FreeExamplePdfName() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::homePath();
+    const QDir dir(folder);
+    QString name = dir.filePath(QStringLiteral("Huebrook example print.pdf"));
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = dir.filePath(QStringLiteral("Huebrook example print %1.pdf").arg(n));
+    return name;
 }
 
 } // namespace
@@ -136,8 +151,10 @@ void TfrmMDIParent::mnPrintClick(bool all) {
     // overwritten without a word.
     bool askedForFile = false;
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+        const bool playing = Playback && Playback->Playing;
         const QString fileName =
             AskPdfFileName ? AskPdfFileName()
+            : playing      ? FreeExamplePdfName()
                            : QFileDialog::getSaveFileName(this, T(text::print::Caption),
                                                           QDir(ImageDirectory).filePath(QStringLiteral("print.pdf")),
                                                           QStringLiteral("PDF (*.pdf)"));

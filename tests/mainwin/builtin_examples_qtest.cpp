@@ -20,7 +20,10 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -83,6 +86,45 @@ int BrightnessSpread(const TDIBImage& image, QRect part = QRect()) {
     }
     std::sort(levels.begin(), levels.end());
     return levels[levels.size() * 99 / 100] - levels[levels.size() / 100];
+}
+
+// The number of patches of ink on a printed page, one pixel of paper
+// between them, each of at least minimum pixels: pictures count, letters of
+// a title do not.
+int LargeInkPatches(const QImage& page, int minimum) {
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    const auto ink = [&image](int x, int y) {
+        const QRgb pixel = image.pixel(x, y);
+        return std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 235;
+    };
+    std::vector<bool> seen(std::size_t(image.width()) * std::size_t(image.height()));
+    int patches = 0;
+    for (int y0 = 0; y0 < image.height(); ++y0)
+        for (int x0 = 0; x0 < image.width(); ++x0) {
+            if (seen[std::size_t(y0) * image.width() + x0] || !ink(x0, y0))
+                continue;
+            int size = 0;
+            std::vector<QPoint> open{QPoint(x0, y0)};
+            seen[std::size_t(y0) * image.width() + x0] = true;
+            while (!open.empty()) {
+                const QPoint p = open.back();
+                open.pop_back();
+                ++size;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int x = p.x() + dx, y = p.y() + dy;
+                        if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+                            continue;
+                        const std::size_t at = std::size_t(y) * image.width() + x;
+                        if (!seen[at] && ink(x, y)) {
+                            seen[at] = true;
+                            open.emplace_back(x, y);
+                        }
+                    }
+            }
+            patches += size >= minimum;
+        }
+    return patches;
 }
 
 // Keeps the pictures an example left behind as PNG files in the folder named
@@ -198,7 +240,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14, 15})
+        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15})
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -332,6 +374,27 @@ private slots:
                 QVERIFY(same(mean(windows[1], petal), mean(windows[0], petal), 0.5));
                 QVERIFY(same(mean(windows[2], petal), TMeans{235, 110, 20}, 0.5));
                 QVERIFY(same(mean(windows[2], ground), dark, 0.5));
+            });
+            break;
+        case 10:
+            // Without a printer queue the sheet becomes a PDF file in the
+            // documents folder, with the three pictures side by side on it.
+            Play(10, language, 3, [](const QList<TfrmMDIChild*>&) {
+                const QString pdf = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                        .filePath(QStringLiteral("Huebrook example print.pdf"));
+                QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
+                QTemporaryDir folder;
+                QProcess render;
+                render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"),
+                                                          QStringLiteral("-singlefile"), pdf, folder.filePath("page")});
+                QVERIFY(render.waitForFinished(60000));
+                QCOMPARE(render.exitCode(), 0);
+                const QImage page(folder.filePath(QStringLiteral("page.png")));
+                QVERIFY(!page.isNull());
+                if (const QString keep = qEnvironmentVariable("HUEBROOK_EXAMPLE_RESULTS"); !keep.isEmpty())
+                    page.save(QDir(keep).filePath(QStringLiteral("example10-page.png")));
+                QCOMPARE(LargeInkPatches(page, 200), 3);
+                QFile::remove(pdf);
             });
             break;
         case 11:
