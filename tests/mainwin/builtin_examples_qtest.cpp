@@ -240,7 +240,7 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
-        for (const int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15})
+        for (int number = 1; number <= 15; ++number)
             for (const char* language : {"English", "Deutsch"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
                     << number << QString::fromLatin1(language);
@@ -427,6 +427,26 @@ private slots:
                 const TMeans outside = MeanColour(windows[0]->Image(), 312, 178, 326, 192);
                 const TMeans outsideAfter = MeanColour(windows[1]->Image(), 312, 178, 326, 192);
                 QVERIFY(qAbs(outside.Red - outsideAfter.Red) < 1 && qAbs(outside.Blue - outsideAfter.Blue) < 1);
+            });
+            break;
+        case 13:
+            // The right part was dragged exactly 240 pixels right and 20 up:
+            // the panorama is as wide as the dune was, each part in its place.
+            Play(13, language, 3, [](const QList<TfrmMDIChild*>& windows) {
+                const TDIBImage& left = windows[0]->Image();
+                const TDIBImage& right = windows[1]->Image();
+                const TDIBImage& panorama = windows[2]->Image();
+                QCOMPARE(panorama.Width(), 640);
+                QCOMPARE(panorama.Height(), 400);
+                const auto difference = [&panorama](const TDIBImage& part, int at, int from, int to) {
+                    double sum = 0;
+                    for (int y = 0; y < panorama.Height(); ++y)
+                        for (int x = 3 * from; x < 3 * to; ++x)
+                            sum += qAbs(panorama.Row(y)[3 * at + x] - part.Row(y)[x]);
+                    return sum / (3.0 * (to - from) * panorama.Height());
+                };
+                QVERIFY(difference(left, 0, 0, 260) < 0.5);
+                QVERIFY(difference(right, 260, 0, 380) < 0.5);
             });
             break;
         case 14:
