@@ -311,7 +311,7 @@ void TPlaybackEngine::ShowNote(const QString& text, int milliseconds) {
     Note->show();
     Note->raise();
     Note->repaint();
-    WaitThenContinue(milliseconds);
+    WaitThenContinue(LongestNote >= 0 ? std::min(milliseconds, LongestNote) : milliseconds);
 }
 
 void TPlaybackEngine::WaitThenContinue(int milliseconds) {

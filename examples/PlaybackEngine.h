@@ -84,6 +84,10 @@ public:
     bool StartedFromMenu = false;
     QTimer TimerClick;
     QTimer TimerMove;
+    // The longest a note stays, in milliseconds; below zero each stays as
+    // long as its example says. A quick run through an example (a check of
+    // all the built-in ones) shortens the reading time and nothing else.
+    int LongestNote = -1;
 
     // Loads "Example<n>" from the folder of built-in examples and plays it.
     void PlayBuiltInExample(const QString& imagesFolder, const QString& name);

@@ -13,10 +13,12 @@
 #include "lang/MessageBoxes.h"
 #include "lang/TextIds.h"
 #include "mainwin/MDIParent.h"
+#include "mainwin/TipUnit.h"
 #include "platform/Registry.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QMdiSubWindow>
@@ -160,40 +162,38 @@ private:
     TAnsweringBoxes Boxes;
     TMessageBoxHandler* PreviousBoxes = nullptr;
 
-    // Plays example number in language and hands the image windows left at
-    // the end to check.
+    // Plays example number in language, started the way a user starts it
+    // (from the Examples menu, or with "Yes" in the Techniques dialog shown
+    // at start), and hands the image windows left at the end to check.
     void Play(int number, const QString& language, int windows, const TCheck& check) {
+        QFETCH(bool, fromTechniques);
         QVERIFY(platform::WriteRegString(QStringLiteral("DirSection"), QStringLiteral("LanguageFileName"),
                                          language + QStringLiteral(".ini")));
         TfrmMDIParent w;
-        w.ShowTechniquesAtStart = false;
+        w.ShowTechniquesAtStart = fromTechniques;
         QVERIFY(w.Initialise());
-        w.showMaximized();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.LocalSettings.ShowTechniques = 1;
+        w.LocalSettings.NextTechnique = uint8_t(number);
         w.PlaybackSpeed() = 20;
+        w.Playback->LongestNote = 30;
 
-        const QString file = QDir(TfrmMDIParent::ProgramDirectory())
-                                 .filePath(QStringLiteral("Images/Example%1.shw").arg(number));
-        QVERIFY2(w.Example.LoadFromFile(QFile::encodeName(file).toStdString()), qPrintable(file));
-        // Both languages of the program are there, with a note each time.
-        QCOMPARE(w.Example.Languages, (std::vector<std::string>{"English", "Deutsch"}));
-        for (int i = 0; i < w.Example.Count(); ++i)
-            if (TShowCmdNote* note = w.Example[i]->Note())
-                for (int k = 0; k < note->Notes.Count(); ++k) {
-                    QVERIFY2(!note->Notes[k]->Text.empty(), qPrintable(QStringLiteral("note %1").arg(i)));
-                    note->Notes[k]->Time = 30;
-                }
-        // The language question: the program's own language is offered.
-        // A window the example does not close itself within seconds is one
-        // it did not expect: it is closed and counted against the example.
+        // The questions on the way: the technique shown is offered with
+        // "Yes", and the program's own language is chosen. A window the
+        // example does not close itself within seconds is one it did not
+        // expect: it is closed and counted against the example.
         QTimer answer;
         answer.setInterval(50);
         QStringList unexpected;
+        QString techniqueShown;
         QPointer<QWidget> waiting;
         QElapsedTimer waited;
         connect(&answer, &QTimer::timeout, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
+            if (auto* tips = qobject_cast<TTipBox*>(modal)) {
+                techniqueShown = tips->lbHeading->text();
+                tips->btYes->click();
+                return;
+            }
             if (auto* form = qobject_cast<TSelectLanguageForm*>(modal)) {
                 const QList<QListWidgetItem*> items = form->lstLanguages->findItems(language, Qt::MatchExactly);
                 if (!items.isEmpty())
@@ -215,9 +215,23 @@ private:
         answer.start();
         Boxes.Texts.clear();
         Boxes.Errors.clear();
-        QVERIFY(w.Playback->StartPlayback(true));
+        w.showMaximized();
+        w.activateWindow();
+        // The Techniques dialog may hold the focus while this waits.
+        QVERIFY(fromTechniques ? QTest::qWaitForWindowExposed(&w) : QTest::qWaitForWindowActive(&w));
+        if (fromTechniques)
+            QTRY_VERIFY(techniqueShown.endsWith(QStringLiteral(" %1").arg(number)));
+        else
+            w.mnExample[std::size_t(number - 1)]->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.Playback->Playing, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.Playback->Playing, 120000);
         answer.stop();
+        // Both languages of the program are there, with a note each time.
+        QCOMPARE(w.Example.Languages, (std::vector<std::string>{"English", "Deutsch"}));
+        for (int i = 0; i < w.Example.Count(); ++i)
+            if (TShowCmdNote* note = w.Example[i]->Note())
+                for (int k = 0; k < note->Notes.Count(); ++k)
+                    QVERIFY2(!note->Notes[k]->Text.empty(), qPrintable(QStringLiteral("note %1").arg(i)));
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(' ')));
         QVERIFY2(Boxes.Errors.isEmpty(), qPrintable(Boxes.Errors.join('\n')));
         QVERIFY2(Boxes.Texts.contains(Language().GetText(text::common::InfoExampleEnded)),
@@ -240,10 +254,15 @@ private slots:
     void examplePlaysToItsPromise_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("fromTechniques");
         for (int number = 1; number <= 15; ++number)
             for (const char* language : {"English", "Deutsch"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(number).arg(QLatin1String(language))))
-                    << number << QString::fromLatin1(language);
+                for (const bool fromTechniques : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3")
+                                                 .arg(number)
+                                                 .arg(QLatin1String(language))
+                                                 .arg(QLatin1String(fromTechniques ? "techniques" : "menu"))))
+                        << number << QString::fromLatin1(language) << fromTechniques;
     }
     void examplePlaysToItsPromise() {
         QFETCH(int, number);
