@@ -234,7 +234,9 @@ private:
                     QVERIFY2(!note->Notes[k]->Text.empty(), qPrintable(QStringLiteral("note %1").arg(i)));
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(' ')));
         QVERIFY2(Boxes.Errors.isEmpty(), qPrintable(Boxes.Errors.join('\n')));
-        QVERIFY2(Boxes.Texts.contains(Language().GetText(text::common::InfoExampleEnded)),
+        // The closing message and nothing else: a question the example does
+        // not answer itself would stop it in front of a user.
+        QVERIFY2(Boxes.Texts == QStringList{Language().GetText(text::common::InfoExampleEnded)},
                  qPrintable(Boxes.Texts.join('\n')));
         KeepResults(number, language, w.ImageWindows());
         QCOMPARE(w.ImageWindows().size(), windows);
