@@ -5,7 +5,9 @@
 // an in-memory file. A reader must either refuse them with one of its error
 // codes and return nothing, or return a packed DIB whose every byte lies in
 // its block; a small picture must then save in the same format and read back
-// to the same pixels (the same size for JPEG, which is lossy).
+// to the same pixels (the same size for JPEG, which is lossy). Read again
+// with wide samples kept, the bytes must give the same verdict and a block
+// as sound, and the reader's account of the file must fit what it returned.
 
 #include "platform/codecs/ImageCodecs.h"
 
@@ -24,7 +26,8 @@ namespace fuzzing {
 // Where touched bytes go, so that the reads are not optimised away.
 inline volatile unsigned Sink;
 
-using TReader = int32_t (*)(std::FILE*, uint64_t, imagelib::TProgress&, platform::UniqueMemoryBlock&);
+using TReader = int32_t (*)(std::FILE*, uint64_t, imagelib::TProgress&, platform::UniqueMemoryBlock&,
+                            const imagelib::TReadRequest&, TStoredForm&);
 using TWriter = int32_t (*)(std::FILE*, const imagelib::TDibView&, uint32_t, imagelib::TProgress&);
 
 inline bool IsReaderError(int32_t result) {
@@ -64,6 +67,55 @@ inline imagelib::TDibView CheckedView(platform::HMemoryBlock block) {
     return view;
 }
 
+// A block read with wide samples kept: 48 and 64 bits only for 16-bit
+// files, opacity only in a fourth sample, every byte inside the block.
+inline void CheckWideBlock(platform::HMemoryBlock block, const TStoredForm& stored) {
+    const auto* info = static_cast<const platform::BITMAPINFOHEADER*>(platform::LockBlock(block));
+    const std::size_t size = platform::BlockSize(block);
+    if (size < sizeof *info || info->biWidth <= 0 || info->biHeight <= 0)
+        std::abort();
+    const uint16_t bits = info->biBitCount;
+    if (bits != 8 && bits != 24 && bits != 32 && bits != 48 && bits != 64)
+        std::abort();
+    const uint64_t headerBytes = imagelib::DibHeaderBytes(*info);
+    const uint64_t pixelBytes = imagelib::DibStride(uint64_t(info->biWidth), bits) * uint64_t(info->biHeight);
+    if ((bits == 8 && info->biClrUsed != 256) || headerBytes + pixelBytes != size)
+        std::abort();
+    if ((bits >= 48 && stored.BitsPerSample != 16) || (stored.Alpha && bits != 32 && bits != 64) ||
+        stored.BitsPerSample == 0 || (stored.BitsPerSample > 8 && stored.BitsPerSample != 16))
+        std::abort();
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        sum += static_cast<const uint8_t*>(static_cast<const void*>(info))[i];
+    Sink = sum;
+    platform::UnlockBlock(block);
+}
+
+inline void CheckWideRead(const uint8_t* data, std::size_t size, TReader reader, int32_t plainResult) {
+    std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (!file)
+        return;
+    imagelib::TProgress progress;
+    platform::UniqueMemoryBlock dib;
+    imagelib::TReadRequest request;
+    request.WideSamples = true;
+    TStoredForm stored;
+    const int32_t result = reader(file, size, progress, dib, request, stored);
+    std::fclose(file);
+    // Wide samples take more memory, which may run short before the reader
+    // gets to what stops the plain read; every other verdict is the same.
+    if (result != plainResult && result != ImageIONoMemory)
+        std::abort();
+    if (result != ImageIOOk) {
+        if (dib)
+            std::abort();
+        return;
+    }
+    if (!dib || platform::BlockLockCount(dib.get()) != 0)
+        std::abort();
+    CheckWideBlock(dib.get(), stored);
+}
+
 inline void CheckRoundTrip(const imagelib::TDibView& view, TReader reader, TWriter writer, bool lossless) {
     // A file in memory with a real file's semantics: writers seek back to
     // patch headers, which a memory stream would cut off at.
@@ -81,7 +133,8 @@ inline void CheckRoundTrip(const imagelib::TDibView& view, TReader reader, TWrit
         std::abort();
     std::rewind(file);
     platform::UniqueMemoryBlock again;
-    const int32_t read = reader(file, uint64_t(info.st_size), progress, again);
+    TStoredForm stored;
+    const int32_t read = reader(file, uint64_t(info.st_size), progress, again, {}, stored);
     std::fclose(file);
     if (read != ImageIOOk)
         std::abort();
@@ -117,8 +170,10 @@ inline int FuzzReader(const uint8_t* data, std::size_t size, TReader reader, TWr
         return 0;
     imagelib::TProgress progress;
     platform::UniqueMemoryBlock dib;
-    const int32_t result = reader(file, size, progress, dib);
+    TStoredForm stored;
+    const int32_t result = reader(file, size, progress, dib, {}, stored);
     std::fclose(file);
+    CheckWideRead(data, size, reader, result);
     if (result != ImageIOOk) {
         if (!IsReaderError(result) || dib)
             std::abort();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "imageio/ImageFiles.h"
 #include "imageio/ImagePreview.h"
+#include "imageio/StoredPicture.h"
 
 #include "imageio/JPEGOptionsUnit.h"
 #include "imageio/PNGOptionsUnit.h"
@@ -27,6 +28,20 @@ constexpr char DefaultImageFilter[] =
     "All formats (*.bmp;*.jpg;*.tif;*.png;*.pcx)|*.bmp;*.jpg;*.tif;*.png;*.pcx|Bitmaps (*.bmp)|*.bmp|"
     "JPEG (*.jpg)|*.jpg|TIFF (*.tif)|*.tif|PNG (*.png)|*.png|PCX (*.pcx)|*.pcx";
 
+// The conversion question when the language file has none: the question,
+// then after '|' what the picture has, by TConvertReason from Gray on.
+constexpr char DefaultConvertQuestion[] =
+    "The image %s has %s. Convert it to 24-bit color for editing?|only shades of gray|only black and white|"
+    "a color palette|16 bits per channel|an alpha channel (transparency)";
+
+QString ConvertQuestion(const QString& fileName, TConvertReason reason) {
+    constexpr qsizetype parts = qsizetype(TConvertReason::Alpha) + 1;
+    QStringList entry = T(text::common::AskConvertTo24Bit).split(QLatin1Char('|'));
+    if (entry.size() != parts)
+        entry = QString::fromLatin1(DefaultConvertQuestion).split(QLatin1Char('|'));
+    return FormatText(entry[0], QFileInfo(fileName).fileName(), entry[qsizetype(reason)]);
+}
+
 // Shows a cursor for as long as it lives; the one before comes back after.
 class TOverrideCursor {
 public:
@@ -44,6 +59,14 @@ public:
         if (Active)
             QApplication::restoreOverrideCursor();
         Active = false;
+    }
+    // After the box, for the work that follows the answer.
+    void Resume(Qt::CursorShape shape) {
+        if (Active)
+            QApplication::changeOverrideCursor(shape);
+        else
+            QApplication::setOverrideCursor(shape);
+        Active = true;
     }
 
 private:
@@ -154,13 +177,12 @@ bool OpenImageFile(TImageFileHost& host, const QString& fileName) {
         return false;
     }
     TOverrideCursor cursor(Qt::BusyCursor);
-    auto image = std::make_unique<TDIBImage>();
+    TStoredPicture picture;
     int32_t result;
     {
         const TProgressScope progress(
             host, FormatText(T(text::common::ProgressOpening), QFileInfo(fileName).fileName()));
-        result =
-            ImportFile(*image, fileName, [&host](float fraction) { return host.ProgressStep(fraction); });
+        result = picture.Import(fileName, [&host](float fraction) { return host.ProgressStep(fraction); });
     }
     if (result != ImageIOOk) {
         cursor.Restore();
@@ -169,9 +191,20 @@ bool OpenImageFile(TImageFileHost& host, const QString& fileName) {
             ShowErrorBox(IOErrorText(result));
         return false;
     }
-    if (image->BitCount() != 24) {
+    const TConvertReason reason = picture.Reason();
+    if (reason != TConvertReason::None) {
         cursor.Restore();
-        ShowErrorBox(T(text::common::ErrorNot24Bit));
+        if (!AskYesNo(ConvertQuestion(fileName, reason))) {
+            ShowErrorBox(T(text::common::ErrorNot24Bit));
+            return false;
+        }
+        cursor.Resume(Qt::BusyCursor);
+    }
+    auto image = std::make_unique<TDIBImage>();
+    result = picture.MakeImage(*image);
+    if (result != ImageIOOk) {
+        cursor.Restore();
+        ShowErrorBox(IOErrorText(result));
         return false;
     }
     cursor.Change(Qt::WaitCursor);
@@ -179,7 +212,12 @@ bool OpenImageFile(TImageFileHost& host, const QString& fileName) {
     TfrmMDIChild* window = host.CreateImageWindow(std::move(image), fileName);
     if (!window)
         return false;
-    window->MarkSaved();
+    // A converted picture is not what the file holds, so closing it asks
+    // whether to save; one that opened as it is counts as saved.
+    if (reason == TConvertReason::None)
+        window->MarkSaved();
+    else
+        window->Changed();
     return true;
 }
 

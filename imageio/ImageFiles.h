@@ -37,9 +37,12 @@ public:
     virtual QWidget* DialogParent() = 0;
 };
 
-// Reads the file into a new image window named after it, which counts as
-// saved. Every failure is reported to the user; a 24-bit picture is the only
-// kind the program opens. True when a window was made.
+// Reads the file into a new image window named after it. A 24-bit colour
+// picture opens as it is and counts as saved. Any other kind (gray, paletted,
+// 1-bit, 16 bits per channel, with opacity) is converted to 24-bit colour if
+// the user agrees, and its window counts as changed; if not, the refusal of
+// other depths is shown. Every failure is reported to the user. True when a
+// window was made.
 bool OpenImageFile(TImageFileHost& host, const QString& fileName);
 
 // Writes the window's picture, first showing the format's options dialog

@@ -81,6 +81,17 @@ int32_t ImportFile(TDIBImage& image, const QString& fileName, const TProgressCal
     return ImageIOOk;
 }
 
+int32_t ImportStoredFile(platform::UniqueMemoryBlock& block, TStoredForm& stored, const QString& fileName,
+                         const TProgressCallback& progress) {
+    TRecordFields fields(fileName, ImportFlags | FlagImportWideSamples, progress);
+    const int32_t result = ipImportInd(&fields.Record);
+    if (result != ImageIOOk)
+        return ProgramResult(result);
+    block.reset(fields.Record.Dib);
+    stored = fields.Record.Stored;
+    return ImageIOOk;
+}
+
 int32_t ExportFile(const TDIBImage& image, const QString& fileName, const TProgressCallback& progress,
                    const TExportOptions& options) {
     TRecordFields fields(fileName, ExportFormatFlags(fileName, options), progress);

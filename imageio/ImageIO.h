@@ -40,6 +40,12 @@ uint32_t ExportFormatFlags(const QString& fileName, const TExportOptions& option
 // releases what it held before; on failure the image is left as it was.
 [[nodiscard]] int32_t ImportFile(TDIBImage& image, const QString& fileName,
                                  const TProgressCallback& progress);
+// Reads the file as ImportFile does, with samples of 16 bits kept (see
+// FlagImportWideSamples), so that the block need not be a DIB; block takes
+// it over and stored tells how the file stores its pixels. Both are left as
+// they were on failure.
+[[nodiscard]] int32_t ImportStoredFile(platform::UniqueMemoryBlock& block, TStoredForm& stored,
+                                       const QString& fileName, const TProgressCallback& progress);
 // Writes the image, which only lends its pixels; a packed image hands over
 // its block, any other its header and rows.
 [[nodiscard]] int32_t ExportFile(const TDIBImage& image, const QString& fileName,

@@ -82,6 +82,7 @@ constexpr TTextId Ids[] = {
     common::HelpContents,
     common::HelpBack,
     common::HelpForward,
+    common::AskConvertTo24Bit,
 
     main_menu::File,
     main_menu::Open,

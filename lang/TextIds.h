@@ -33,7 +33,7 @@ namespace text {
 // Messages, box captions and the words many dialogs share.
 namespace common {
 inline constexpr char SectionName[] = "Common";
-inline constexpr TTextSection Section{SectionName, 86};
+inline constexpr TTextSection Section{SectionName, 87};
 
 inline constexpr TTextId NewUntitledName{SectionName, 0, "%d"};
 inline constexpr TTextId AskSaveCollection{SectionName, 1, ""};
@@ -121,6 +121,11 @@ inline constexpr TTextId Continue{SectionName, 82, ""};
 inline constexpr TTextId HelpContents{SectionName, 83, ""};
 inline constexpr TTextId HelpBack{SectionName, 84, ""};
 inline constexpr TTextId HelpForward{SectionName, 85, ""};
+// Opening a picture that is not 24-bit colour: the file name without path and
+// what the picture has. The entry holds the question, then after '|' each
+// description in the order of TConvertReason: gray levels, black and white,
+// a palette, 16 bits per channel, alpha.
+inline constexpr TTextId AskConvertTo24Bit{SectionName, 86, "%s%s"};
 
 // ErrorCode of a colour collection after a failed load or save.
 inline constexpr TCodeText CollectionErrorTexts[] = {

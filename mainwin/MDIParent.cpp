@@ -26,6 +26,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Email.h"
 #include "platform/Help.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/Twain.h"
 
@@ -78,6 +79,8 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
     Gammas = BuiltInGammaList();
     Mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Image files dropped from a file manager open in windows of their own.
+    setAcceptDrops(true);
     connect(Mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         SetToolMode(ToolMode);
         ScheduleCommandUpdate();
@@ -122,7 +125,7 @@ QString& ProgramDirectoryOverride() {
 
 QString TfrmMDIParent::ProgramDirectory() {
     const QString& overridden = ProgramDirectoryOverride();
-    return overridden.isEmpty() ? QCoreApplication::applicationDirPath() : overridden;
+    return overridden.isEmpty() ? platform::ProgramFolder(QCoreApplication::applicationDirPath()) : overridden;
 }
 
 void TfrmMDIParent::SetProgramDirectory(const QString& directory) { ProgramDirectoryOverride() = directory; }

@@ -225,6 +225,9 @@ public:
     QWidget* DialogParent() override { return this; }
 
     void mnOpenClick();
+    // Opens each file in its own image window, as the Open command does:
+    // files named on the command line and files dropped on the window.
+    void OpenImageFiles(const QStringList& fileNames);
     void mnSaveAsClick();
     void mnRecentFileClick(int index);
     // Shows the save dialog for the window and saves it (Save as, and an
@@ -342,6 +345,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -76,7 +76,8 @@ private:
     UniqueFile File;
 };
 
-using TReader = int32_t (*)(std::FILE*, uint64_t, TProgress&, platform::UniqueMemoryBlock&);
+using TReader = int32_t (*)(std::FILE*, uint64_t, TProgress&, platform::UniqueMemoryBlock&,
+                            const TReadRequest&, TStoredForm&);
 using TWriter = int32_t (*)(std::FILE*, const TDibView&, uint32_t, TProgress&);
 
 TReader ReaderOf(TImageFileFormat format) {
@@ -204,12 +205,16 @@ int32_t ipImportInd(TImageIORecord* record) {
     }
     TProgress progress(record->Progress, record->ProgressData);
     platform::UniqueMemoryBlock dib;
-    const int32_t result = reader(file.get(), uint64_t(info.st_size), progress, dib);
+    TReadRequest request;
+    request.WideSamples = (record->Flags & FlagImportWideSamples) != 0;
+    TStoredForm stored;
+    const int32_t result = reader(file.get(), uint64_t(info.st_size), progress, dib, request, stored);
     if (result != ImageIOOk)
         return result;
     if (!dib)
         return ImageIOLibraryError;
     record->Dib = dib.release();
+    record->Stored = stored;
     return ImageIOOk;
 }
 

@@ -50,6 +50,31 @@ inline constexpr uint32_t FlagTIFFPackbits = 0xC0;
 inline constexpr uint32_t FlagPNGInterlaced = 0x10000;
 inline constexpr int JPEGQualityShift = 12; // levels 1 to 9, quality level x 10 per cent
 inline constexpr uint32_t JPEGQualityMask = 0xF000;
+// Import: a file of 16 bits per sample keeps them instead of having them cut
+// to 8, for a caller that converts the picture itself. Its block then holds
+// 48-bit pixels (blue, green, red) or 64-bit ones (with opacity last), every
+// sample 16 bits little-endian, gray as three equal samples, rows bottom-up
+// and padded to 4 bytes like a DIB's. No DIB has such depths, so only a
+// caller that asks for them gets them.
+inline constexpr uint32_t FlagImportWideSamples = 0x100000;
+
+// How a file stores its pixels, which the DIB made of it does not always
+// show: gray, paletted and 1-bit files all give 8-bit DIBs, a 1-bit TIFF even
+// 24 bits, and a fourth byte need not be opacity.
+enum class TStoredColour : uint8_t { Rgb, Gray, Palette };
+
+struct TStoredForm {
+    TStoredColour Colour = TStoredColour::Rgb;
+    // Of one sample (of one index in a palette): 1, 2, 4, 8, or 16 for
+    // anything above 8. Colour samples of 5 or 6 bits (16-bit bitmaps) count
+    // as 8: they widen to 8 bits exactly.
+    uint8_t BitsPerSample = 8;
+    // The file has opacity, and the DIB's fourth sample carries it, straight
+    // (not premultiplied).
+    bool Alpha = false;
+    uint8_t Reserved = 0;
+};
+static_assert(sizeof(TStoredForm) == 4);
 
 struct TImageIORecord {
     int32_t RecordSize = sizeof(TImageIORecord);
@@ -72,7 +97,9 @@ struct TImageIORecord {
     // the colour table after it) and its rows. Only read.
     const platform::BITMAPINFOHEADER* Info = nullptr;
     const uint8_t* Bits = nullptr;
-    uint8_t Reserved68[84] = {};
+    // Import: how the file stores its pixels, filled on success.
+    TStoredForm Stored;
+    uint8_t Reserved72[80] = {};
 };
 
 #if INTPTR_MAX == INT32_MAX
@@ -82,6 +109,7 @@ static_assert(offsetof(TImageIORecord, Flags) == 12);
 static_assert(offsetof(TImageIORecord, FileName) == 24);
 static_assert(offsetof(TImageIORecord, WindowHandle) == 44);
 static_assert(offsetof(TImageIORecord, Dib) == 56);
+static_assert(offsetof(TImageIORecord, Stored) == 68);
 #endif
 static_assert(offsetof(TImageIORecord, Progress) < offsetof(TImageIORecord, Flags) &&
               offsetof(TImageIORecord, Flags) < offsetof(TImageIORecord, FileName) &&

@@ -16,6 +16,7 @@ HUEBROOK_PACKAGES=(
   libsane-dev
   poppler-utils
   xdg-utils
+  desktop-file-utils appstream dpkg-dev
 )
 
 huebrook_install_packages() {

@@ -45,7 +45,8 @@ private:
 };
 
 // The packed DIB a reader fills: always bottom-up, BI_RGB, 8 bits with a full
-// table of 256 entries, or 24 or 32 bits without a table.
+// table of 256 entries, or 24 or 32 bits without a table (48 or 64 for wide
+// samples, when asked for).
 class TDibBuilder {
 public:
     TDibBuilder() = default;
@@ -125,7 +126,15 @@ constexpr double PelsPerMeterToDpi(int32_t pelsPerMeter) {
     return pelsPerMeter > 0 ? pelsPerMeter * 0.0254 : 0;
 }
 
-// The entry points, one per format and direction.
+// What a reader is asked for beyond an ordinary DIB.
+struct TReadRequest {
+    // Samples of 16 bits are kept, in the layout FlagImportWideSamples names.
+    bool WideSamples = false;
+};
+
+// The entry points, one per format and direction. The readers with a request
+// also tell how the file stores its pixels (stored is set on success only);
+// those without one give an ordinary DIB and keep that to themselves.
 [[nodiscard]] int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress,
                               platform::UniqueMemoryBlock& dib);
 [[nodiscard]] int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress,
@@ -136,6 +145,21 @@ constexpr double PelsPerMeterToDpi(int32_t pelsPerMeter) {
                               platform::UniqueMemoryBlock& dib);
 [[nodiscard]] int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress,
                                platform::UniqueMemoryBlock& dib);
+[[nodiscard]] int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress,
+                              platform::UniqueMemoryBlock& dib, const TReadRequest& request,
+                              TStoredForm& stored);
+[[nodiscard]] int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress,
+                              platform::UniqueMemoryBlock& dib, const TReadRequest& request,
+                              TStoredForm& stored);
+[[nodiscard]] int32_t ReadJpeg(std::FILE* file, uint64_t fileSize, TProgress& progress,
+                               platform::UniqueMemoryBlock& dib, const TReadRequest& request,
+                               TStoredForm& stored);
+[[nodiscard]] int32_t ReadPng(std::FILE* file, uint64_t fileSize, TProgress& progress,
+                              platform::UniqueMemoryBlock& dib, const TReadRequest& request,
+                              TStoredForm& stored);
+[[nodiscard]] int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress,
+                               platform::UniqueMemoryBlock& dib, const TReadRequest& request,
+                               TStoredForm& stored);
 
 [[nodiscard]] int32_t WriteBmp(std::FILE* file, const TDibView& image, uint32_t flags, TProgress& progress);
 [[nodiscard]] int32_t WritePcx(std::FILE* file, const TDibView& image, uint32_t flags, TProgress& progress);

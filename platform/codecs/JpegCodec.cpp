@@ -733,7 +733,7 @@ int32_t EncodeInStrips(std::FILE* file, const TDibView& image, int quality, int 
 } // namespace
 
 int32_t ReadJpeg(std::FILE* file, uint64_t /*fileSize*/, TProgress& progress,
-                 platform::UniqueMemoryBlock& dib) {
+                 platform::UniqueMemoryBlock& dib, const TReadRequest& /*request*/, TStoredForm& stored) {
     // Checked before libjpeg sees the file, so that any other file is "not
     // this format" however it goes on.
     uint8_t signature[3];
@@ -746,9 +746,14 @@ int32_t ReadJpeg(std::FILE* file, uint64_t /*fileSize*/, TProgress& progress,
         return ImageIOReadError;
     TJpegReader reader;
     const int32_t result = Decode(reader, file, progress);
-    if (result == ImageIOOk)
-        dib.reset(reader.Dib.Release());
-    return result;
+    if (result != ImageIOOk)
+        return result;
+    // Samples are always 8 bits here; CMYK is colour as much as RGB is.
+    stored = TStoredForm{};
+    if (reader.Dib.Header().biBitCount == 8)
+        stored.Colour = TStoredColour::Gray;
+    dib.reset(reader.Dib.Release());
+    return ImageIOOk;
 }
 
 int32_t WriteJpeg(std::FILE* file, const TDibView& image, uint32_t flags, TProgress& progress) {

@@ -152,7 +152,8 @@ uint8_t PlanarIndex(const uint8_t* line, const TPcxHeader& header, uint32_t x) {
 
 } // namespace
 
-int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib) {
+int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib,
+                const TReadRequest& /*request*/, TStoredForm& stored) {
     uint8_t bytes[HeaderSize];
     const std::size_t got = std::fread(bytes, 1, HeaderSize, file);
     if (got == 0 || bytes[0] != 0x0A)
@@ -190,6 +191,12 @@ int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
         return result;
     builder.SetResolutionDpi(header.HorizontalDpi, header.VerticalDpi);
     RGBQUAD* table = builder.Colours();
+    TStoredForm form;
+    if (outBits == 8) {
+        form.Colour = TStoredColour::Palette;
+        form.BitsPerSample = uint8_t(bpp * planes);
+    }
+    form.Alpha = outBits == 32;
     if (outBits == 8 && bpp == 8) {
         // The 256-colour palette sits at the very end, after a marker byte;
         // without one the picture is taken as gray.
@@ -199,11 +206,13 @@ int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
             fseeko(file, off_t(fileSize - PaletteSize), SEEK_SET) == 0 &&
             ReadExactly(file, palette, PaletteSize) && palette[0] == PaletteMarker)
             found = true;
-        if (found)
+        if (found) {
             for (int i = 0; i < 256; ++i)
                 table[i] = RGBQUAD{palette[1 + 3 * i + 2], palette[1 + 3 * i + 1], palette[1 + 3 * i], 0};
-        else
+        } else {
             builder.SetGrayTable();
+            form.Colour = TStoredColour::Gray;
+        }
         if (fseeko(file, off_t(HeaderSize), SEEK_SET) != 0)
             return ImageIOReadError;
     } else if (outBits == 8 && bpp == 1 && planes == 1) {
@@ -248,6 +257,7 @@ int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
         if (!progress.Step(y + 1, header.Height))
             return ImageIOAbandoned;
     }
+    stored = form;
     dib.reset(builder.Release());
     return ImageIOOk;
 }

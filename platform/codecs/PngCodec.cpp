@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // PNG files through libpng. Every colour type and depth is read: gray and
 // paletted files give an 8-bit DIB, colour files 24 bits, files with alpha 32
-// bits; 16-bit samples are cut to 8. Interlaced files are read too, pass by
+// bits; 16-bit samples are cut to 8 unless the caller asks to keep them (then
+// 48 or 64 bits, gray included). Interlaced files are read too, pass by
 // pass into the DIB's rows. Written: 24 bits as RGB, 32 as RGBA, paletted
 // images with their palette, interlaced when the flags ask for it.
 //
@@ -90,7 +91,8 @@ struct TPngReader {
     }
 };
 
-int32_t Decode(TPngReader& r, uint64_t fileSize, TProgress& progress) {
+int32_t Decode(TPngReader& r, uint64_t fileSize, TProgress& progress, const TReadRequest& request,
+               TStoredForm& stored) {
     if (setjmp(png_jmpbuf(r.Png)))
         return r.ErrorResult();
     png_set_read_fn(r.Png, &r.State, ReadData);
@@ -112,29 +114,47 @@ int32_t Decode(TPngReader& r, uint64_t fileSize, TProgress& progress) {
         return ImageIOReadError;
 
     uint16_t bitCount = 24;
-    if (depth == 16)
+    // Wide samples stay 16 bits, turned little-endian; gray ones are made
+    // three, as there is no wide table to look them up in.
+    const bool wide = depth == 16 && request.WideSamples;
+    if (wide)
+        png_set_swap(r.Png);
+    else if (depth == 16)
         png_set_strip_16(r.Png);
+    TStoredForm form;
+    form.BitsPerSample = uint8_t(depth);
     switch (colourType) {
     case PNG_COLOR_TYPE_GRAY:
+        form.Colour = TStoredColour::Gray;
+        if (wide) {
+            png_set_gray_to_rgb(r.Png);
+            bitCount = 48;
+            break;
+        }
         if (depth < 8)
             png_set_expand_gray_1_2_4_to_8(r.Png);
         bitCount = 8;
         break;
     case PNG_COLOR_TYPE_PALETTE:
+        form.Colour = TStoredColour::Palette;
         if (depth < 8)
             png_set_packing(r.Png);
         bitCount = 8;
         break;
     case PNG_COLOR_TYPE_RGB:
         png_set_bgr(r.Png);
+        bitCount = wide ? 48 : 24;
         break;
     case PNG_COLOR_TYPE_RGB_ALPHA:
         png_set_bgr(r.Png);
-        bitCount = 32;
+        bitCount = wide ? 64 : 32;
+        form.Alpha = true;
         break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
+        form.Colour = TStoredColour::Gray;
         png_set_gray_to_rgb(r.Png);
-        bitCount = 32;
+        bitCount = wide ? 64 : 32;
+        form.Alpha = true;
         break;
     default:
         return ImageIOUnsupportedVariant;
@@ -146,7 +166,8 @@ int32_t Decode(TPngReader& r, uint64_t fileSize, TProgress& progress) {
     if (png_get_rowbytes(r.Png, r.Info) != r.Dib.RowBytes())
         return ImageIOLibraryError;
 
-    if (colourType == PNG_COLOR_TYPE_GRAY) {
+    // Wide gray has been made three samples and has no table.
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitCount == 8) {
         r.Dib.SetGrayTable();
     } else if (colourType == PNG_COLOR_TYPE_PALETTE) {
         png_colorp palette = nullptr;
@@ -176,6 +197,7 @@ int32_t Decode(TPngReader& r, uint64_t fileSize, TProgress& progress) {
     }
     // What follows the pixels (the end chunk, texts) does not change the
     // picture, so the rest of the file is not read.
+    stored = form;
     return ImageIOOk;
 }
 
@@ -255,7 +277,8 @@ int32_t Encode(TPngWriter& w, const TDibView& image, bool interlaced, TProgress&
 
 } // namespace
 
-int32_t ReadPng(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib) {
+int32_t ReadPng(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib,
+                const TReadRequest& request, TStoredForm& stored) {
     png_byte signature[SignatureSize];
     const std::size_t got = std::fread(signature, 1, SignatureSize, file);
     if (got < 4 || png_sig_cmp(signature, 0, got) != 0)
@@ -270,7 +293,7 @@ int32_t ReadPng(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
     reader.Info = png_create_info_struct(reader.Png);
     if (!reader.Info)
         return ImageIONoMemory;
-    const int32_t result = Decode(reader, fileSize, progress);
+    const int32_t result = Decode(reader, fileSize, progress, request, stored);
     if (result == ImageIOOk)
         dib.reset(reader.Dib.Release());
     return result;

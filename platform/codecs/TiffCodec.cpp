@@ -5,8 +5,9 @@
 // (gray, paletted), 24 bits (RGB) or 32 bits (with alpha, always straight);
 // everything else libtiff can convert (CMYK, YCbCr, Lab, 1 to 4 bits,
 // orientations that swap rows and columns) goes through its RGBA interface to
-// 24 bits, or 32 with alpha. Written: uncompressed or PackBits, RGB, RGBA,
-// gray or paletted.
+// 24 bits, or 32 with alpha. When the caller asks for wide samples, 16-bit
+// gray and RGB give 48 bits (64 with alpha) instead of being cut to 8.
+// Written: uncompressed or PackBits, RGB, RGBA, gray or paletted.
 //
 // libtiff reports errors through return values, so no jumps are involved;
 // its messages go to a handler of this file's own that notes them. Some of
@@ -214,6 +215,12 @@ uint16_t BlockReaderChannels(const TTiffLayout& layout) {
 
 template <typename TSample> constexpr uint32_t SampleMax = TSample(~TSample(0));
 
+// A wide sample as the wide layout keeps it: 16 bits, little-endian.
+void PutWide(uint8_t* out, uint32_t value) {
+    out[0] = uint8_t(value);
+    out[1] = uint8_t(value >> 8);
+}
+
 // The nearest 8-bit value.
 template <typename TSample> uint8_t To8Bits(uint32_t value) {
     if constexpr (sizeof(TSample) == 1)
@@ -264,6 +271,8 @@ void ConvertBlock(const TTiffLayout& layout, uint16_t channels, const TBlock& bl
     const bool upsideDown =
         layout.Orientation == ORIENTATION_BOTRIGHT || layout.Orientation == ORIENTATION_BOTLEFT;
     const bool inverted = layout.Photometric == PHOTOMETRIC_MINISWHITE;
+    // 48 and 64 bits keep 16-bit samples as they are; gray is made three.
+    const bool wide = dib.Header().biBitCount >= 48;
     const uint16_t outBytes = dib.Header().biBitCount / 8;
     for (uint32_t i = 0; i < block.Rows; ++i) {
         const uint32_t y = block.Top + i;
@@ -282,14 +291,23 @@ void ConvertBlock(const TTiffLayout& layout, uint16_t channels, const TBlock& bl
                 red = SampleMax<TSample> - red;
             uint32_t green = channels == 1 ? red : sample(1, at);
             uint32_t blue = channels == 1 ? red : sample(2, at);
-            if (outBytes == 4) {
+            if (outBytes == 4 || outBytes == 8) {
                 const uint32_t alpha = sample(channels, at);
                 if (layout.Alpha == TAlpha::Premultiplied) {
                     red = Unpremultiply<TSample>(red, alpha);
                     green = Unpremultiply<TSample>(green, alpha);
                     blue = Unpremultiply<TSample>(blue, alpha);
                 }
-                out[3] = To8Bits<TSample>(alpha);
+                if (wide)
+                    PutWide(out + 6, alpha);
+                else
+                    out[3] = To8Bits<TSample>(alpha);
+            }
+            if (wide) {
+                PutWide(out, blue);
+                PutWide(out + 2, green);
+                PutWide(out + 4, red);
+                continue;
             }
             out[0] = To8Bits<TSample>(blue);
             out[1] = To8Bits<TSample>(green);
@@ -464,7 +482,8 @@ void SetColourMap(TIFF* tiff, TDibBuilder& dib) {
 
 } // namespace
 
-int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib) {
+int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib,
+                 const TReadRequest& request, TStoredForm& stored) {
     uint8_t signature[4] = {};
     const std::size_t got = std::fread(signature, 1, sizeof signature, file);
     const bool intel = signature[0] == 'I' && signature[1] == 'I' &&
@@ -524,7 +543,11 @@ int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress, platfo
     TDibBuilder builder;
     if (const uint16_t channels = BlockReaderChannels(layout); channels != 0) {
         const bool hasAlpha = layout.Alpha != TAlpha::None;
-        const uint16_t bitCount = hasAlpha ? 32 : channels == 3 ? 24 : 8;
+        // Only gray and RGB reach this reader with 16 bits.
+        const bool wide = request.WideSamples && layout.BitsPerSample == 16;
+        uint16_t bitCount = hasAlpha ? 32 : channels == 3 ? 24 : 8;
+        if (wide)
+            bitCount = hasAlpha ? 64 : 48;
         if (const int32_t result = builder.Create(layout.Width, layout.Height, bitCount); result != ImageIOOk)
             return result;
         if (bitCount == 8 && layout.Photometric == PHOTOMETRIC_PALETTE)
@@ -539,6 +562,16 @@ int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress, platfo
         return result;
     }
     SetResolution(tiff.get(), builder);
+    // CMYK, YCbCr and Lab are colour like RGB; the readers give a fourth
+    // sample only for opacity.
+    stored = TStoredForm{};
+    if (IsGray(layout.Photometric))
+        stored.Colour = TStoredColour::Gray;
+    else if (layout.Photometric == PHOTOMETRIC_PALETTE)
+        stored.Colour = TStoredColour::Palette;
+    stored.BitsPerSample = uint8_t(layout.BitsPerSample > 8 ? 16 : layout.BitsPerSample);
+    const uint16_t bitCount = builder.Header().biBitCount;
+    stored.Alpha = bitCount == 32 || bitCount == 64;
     dib.reset(builder.Release());
     return ImageIOOk;
 }

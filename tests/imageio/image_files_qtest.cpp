@@ -9,18 +9,25 @@
 #include "lang/MessageBoxes.h"
 #include "lang/TextIds.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QtEndian>
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -76,9 +83,18 @@ public:
     bool Answer(TMessageBoxKind kind, const QString&, const QString& text) override {
         if (kind == TMessageBoxKind::Error)
             Errors << text;
-        return true;
+        else if (kind == TMessageBoxKind::Question)
+            Questions << text;
+        return AnswerYes;
+    }
+    // Asked when an unsaved window is closed: it stays open.
+    TYesNoCancel AnswerYesNoCancel(const QString&, const QString& text) override {
+        Questions << text;
+        return TYesNoCancel::Cancel;
     }
     QStringList Errors;
+    QStringList Questions;
+    bool AnswerYes = false;
 };
 
 // Runs action on the next modal window once it is up; the test then goes on
@@ -99,6 +115,300 @@ void WhenModal(std::function<void(QWidget*)> action) {
         }
     });
     timer->start();
+}
+
+// ---------------------------------------------------------------- files made by hand
+// Pictures of the kinds other programs write, made byte by byte here (or by
+// Qt) so that the reader is not checked against the program's own writers.
+
+uint32_t Crc32(const QByteArray& bytes) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= uint8_t(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void AppendBigEndian32(QByteArray& out, uint32_t value) {
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void AppendLittleEndian(QByteArray& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(char(value >> (8 * i)));
+}
+
+QByteArray PngChunk(const char* type, const QByteArray& data) {
+    QByteArray chunk;
+    AppendBigEndian32(chunk, uint32_t(data.size()));
+    const QByteArray body = QByteArray(type) + data;
+    chunk += body;
+    AppendBigEndian32(chunk, Crc32(body));
+    return chunk;
+}
+
+// rows: the top row first, each without its filter byte.
+QByteArray PngFile(int width, int depth, int colourType, const QList<QByteArray>& rows,
+                   const QByteArray& palette = {}) {
+    QByteArray header;
+    AppendBigEndian32(header, uint32_t(width));
+    AppendBigEndian32(header, uint32_t(rows.size()));
+    header += char(depth);
+    header += char(colourType);
+    header += QByteArray(3, '\0');
+    QByteArray raw;
+    for (const QByteArray& row : rows)
+        raw += '\0' + row;
+    // qCompress puts the length in front of the zlib stream.
+    QByteArray file("\x89PNG\r\n\x1a\n", 8);
+    file += PngChunk("IHDR", header);
+    if (!palette.isEmpty())
+        file += PngChunk("PLTE", palette);
+    file += PngChunk("IDAT", qCompress(raw).mid(4));
+    file += PngChunk("IEND", {});
+    return file;
+}
+
+// Little-endian, uncompressed, one strip. extraSample: 0 none, 2 straight
+// alpha.
+QByteArray TiffFile(int width, int height, const QList<uint16_t>& bitsPerSample, uint16_t photometric,
+                    const QByteArray& pixels, uint16_t extraSample = 0) {
+    struct TEntry {
+        uint16_t Tag, Type;
+        uint32_t Count, Value;
+    };
+    const auto samples = uint16_t(bitsPerSample.size());
+    const uint16_t entryCount = extraSample ? 11 : 10;
+    const uint32_t ifdBytes = 2 + 12u * entryCount + 4;
+    const uint32_t bitsOffset = 8 + ifdBytes;
+    const uint32_t pixelOffset = bitsOffset + 2u * samples;
+    const uint32_t bitsValue = samples == 1 ? bitsPerSample[0] : bitsOffset;
+    QList<TEntry> entries = {
+        {256, 4, 1, uint32_t(width)},
+        {257, 4, 1, uint32_t(height)},
+        {258, 3, samples, bitsValue},
+        {259, 3, 1, 1},
+        {262, 3, 1, photometric},
+        {273, 4, 1, pixelOffset},
+        {277, 3, 1, samples},
+        {278, 4, 1, uint32_t(height)},
+        {279, 4, 1, uint32_t(pixels.size())},
+        {284, 3, 1, 1},
+    };
+    if (extraSample)
+        entries.append({338, 3, 1, extraSample});
+    QByteArray file("II*\0", 4);
+    AppendLittleEndian(file, 8, 4);
+    AppendLittleEndian(file, entryCount, 2);
+    for (const TEntry& e : entries) {
+        AppendLittleEndian(file, e.Tag, 2);
+        AppendLittleEndian(file, e.Type, 2);
+        AppendLittleEndian(file, e.Count, 4);
+        AppendLittleEndian(file, e.Value, 4);
+    }
+    AppendLittleEndian(file, 0, 4);
+    for (const uint16_t bits : bitsPerSample)
+        AppendLittleEndian(file, bits, 2);
+    return file + pixels;
+}
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray bytes;
+    for (const int v : values)
+        bytes += char(v);
+    return bytes;
+}
+
+// A bitmap with a colour table; rows are the top row first, packed, without
+// padding.
+QByteArray BmpFile(int width, int bitCount, const QList<QRgb>& table, const QList<QByteArray>& rows) {
+    const int stride = (width * bitCount + 31) / 32 * 4;
+    const uint32_t pixelOffset = 14 + 40 + 4 * uint32_t(table.size());
+    QByteArray file("BM", 2);
+    AppendLittleEndian(file, pixelOffset + uint32_t(stride * rows.size()), 4);
+    AppendLittleEndian(file, 0, 4);
+    AppendLittleEndian(file, pixelOffset, 4);
+    for (const uint32_t field : {40u, uint32_t(width), uint32_t(rows.size())})
+        AppendLittleEndian(file, field, 4);
+    AppendLittleEndian(file, 1, 2);
+    AppendLittleEndian(file, uint32_t(bitCount), 2);
+    for (const uint32_t field :
+         {0u, uint32_t(stride * rows.size()), 2835u, 2835u, uint32_t(table.size()), 0u})
+        AppendLittleEndian(file, field, 4);
+    for (const QRgb entry : table)
+        file += Bytes({qBlue(entry), qGreen(entry), qRed(entry), 0});
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        file += *row + QByteArray(stride - row->size(), '\0');
+    return file;
+}
+
+QByteArray Wide(std::initializer_list<uint32_t> samples, bool bigEndian) {
+    QByteArray bytes;
+    for (const uint32_t v : samples) {
+        bytes += char(bigEndian ? v >> 8 : v & 0xFF);
+        bytes += char(bigEndian ? v & 0xFF : v >> 8);
+    }
+    return bytes;
+}
+
+uint8_t Nearest(double value) {
+    return uint8_t(std::lround(value));
+}
+// round(v * 255 / 65535)
+uint8_t From16(uint32_t value) {
+    return Nearest(value * 255.0 / 65535.0);
+}
+// round(c * a / 255 + 255 * (255 - a) / 255)
+uint8_t OverWhite(uint32_t colour, uint32_t alpha) {
+    return Nearest(colour * alpha / 255.0 + 255.0 * (255 - alpha) / 255.0);
+}
+// The same on 16-bit samples, brought to 8 bits at the end.
+uint8_t OverWhite16(uint32_t colour, uint32_t alpha) {
+    return Nearest((double(colour) * alpha / 65535.0 + 65535.0 * (65535 - alpha) / 65535.0) * 255.0 /
+                   65535.0);
+}
+
+TColorTriple Gray(uint8_t v) {
+    return ColorTriple(v, v, v);
+}
+
+// A file of some kind other than 24-bit colour and what opening it must give:
+// the description the question names, and the pixels top row first.
+struct TOtherKind {
+    QByteArray Content;
+    int Width = 0;
+    int Description = 0; // the part of the question entry after '|', counted from 1
+    std::vector<TColorTriple> Pixels;
+};
+
+enum { ShadesOfGray = 1, BlackAndWhite, ColourPalette, SixteenBits, Transparency };
+
+TOtherKind OtherKind(const QString& name) {
+    if (name == "gray.jpg") {
+        // Flat 8 by 8 blocks at the highest quality decode to their own values.
+        QImage gray(16, 8, QImage::Format_Grayscale8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                gray.scanLine(y)[x] = x < 8 ? 40 : 200;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setQuality(100);
+        if (!writer.write(gray))
+            return {};
+        std::vector<TColorTriple> pixels;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                pixels.push_back(Gray(x < 8 ? 40 : 200));
+        return {bytes, 16, ShadesOfGray, pixels};
+    }
+    if (name == "palette.bmp")
+        return {BmpFile(3, 8, {qRgb(200, 10, 20), qRgb(0, 128, 255), qRgb(7, 8, 9)},
+                        {Bytes({0, 1, 2}), Bytes({2, 2, 1})}),
+                3,
+                ColourPalette,
+                {ColorTriple(200, 10, 20), ColorTriple(0, 128, 255), ColorTriple(7, 8, 9),
+                 ColorTriple(7, 8, 9), ColorTriple(7, 8, 9), ColorTriple(0, 128, 255)}};
+    if (name == "mono.bmp")
+        // 10 pixels: 1011 0010 01, most significant bit first.
+        return {BmpFile(10, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {Bytes({0xB2, 0x40})}),
+                10,
+                BlackAndWhite,
+                {Gray(255), Gray(0), Gray(255), Gray(255), Gray(0), Gray(0), Gray(255), Gray(0), Gray(0),
+                 Gray(255)}};
+    if (name == "gray.png")
+        return {PngFile(4, 8, 0, {Bytes({0, 17, 128, 255})}),
+                4,
+                ShadesOfGray,
+                {Gray(0), Gray(17), Gray(128), Gray(255)}};
+    if (name == "palette.png")
+        return {PngFile(3, 8, 3, {Bytes({2, 0, 1})}, Bytes({255, 0, 0, 10, 200, 30, 90, 60, 30})),
+                3,
+                ColourPalette,
+                {ColorTriple(90, 60, 30), ColorTriple(255, 0, 0), ColorTriple(10, 200, 30)}};
+    if (name == "mono.png")
+        return {PngFile(10, 1, 0, {Bytes({0x4D, 0x80})}),
+                10,
+                BlackAndWhite,
+                {Gray(0), Gray(255), Gray(0), Gray(0), Gray(255), Gray(255), Gray(0), Gray(255), Gray(255),
+                 Gray(0)}};
+    if (name == "rgba.png")
+        return {PngFile(3, 8, 6, {Bytes({200, 100, 0, 255, 200, 100, 0, 0, 10, 60, 250, 77})}),
+                3,
+                Transparency,
+                {ColorTriple(200, 100, 0), Gray(255),
+                 ColorTriple(OverWhite(10, 77), OverWhite(60, 77), OverWhite(250, 77))}};
+    if (name == "grayalpha.png")
+        return {PngFile(3, 8, 4, {Bytes({0, 128, 90, 0, 255, 255})}),
+                3,
+                Transparency,
+                {Gray(OverWhite(0, 128)), Gray(255), Gray(255)}};
+    if (name == "deep.png")
+        return {PngFile(2, 16, 2, {Wide({0x00FF, 0xFF00, 0x8080, 65535, 0, 1234}, true)}),
+                2,
+                SixteenBits,
+                {ColorTriple(From16(0x00FF), From16(0xFF00), From16(0x8080)),
+                 ColorTriple(From16(65535), From16(0), From16(1234))}};
+    if (name == "deepgray.png")
+        return {PngFile(3, 16, 0, {Wide({0x00FF, 0x7FFF, 65535}, true)}),
+                3,
+                SixteenBits,
+                {Gray(From16(0x00FF)), Gray(From16(0x7FFF)), Gray(255)}};
+    if (name == "deepalpha.png")
+        // Each channel comes out one level off if opacity and colour are
+        // first cut to 8 bits, whether rounded (59, 214, 68) or not (57, 214,
+        // 66).
+        return {PngFile(1, 16, 6, {Wide({4525, 52990, 7356, 54321}, true)}),
+                1,
+                Transparency,
+                {ColorTriple(OverWhite16(4525, 54321), OverWhite16(52990, 54321), OverWhite16(7356, 54321))}};
+    if (name == "deep.tif")
+        return {TiffFile(2, 1, {16, 16, 16}, 2, Wide({0x00FF, 0xFF00, 0x8080, 65535, 0, 1234}, false)),
+                2,
+                SixteenBits,
+                {ColorTriple(From16(0x00FF), From16(0xFF00), From16(0x8080)),
+                 ColorTriple(From16(65535), From16(0), From16(1234))}};
+    if (name == "deepgray.tif")
+        return {TiffFile(3, 1, {16}, 1, Wide({0x00FF, 0x7FFF, 65535}, false)),
+                3,
+                SixteenBits,
+                {Gray(From16(0x00FF)), Gray(From16(0x7FFF)), Gray(255)}};
+    if (name == "rgba.tif")
+        return {TiffFile(2, 1, {8, 8, 8, 8}, 2, Bytes({200, 100, 0, 255, 10, 60, 250, 77}), 2),
+                2,
+                Transparency,
+                {ColorTriple(200, 100, 0),
+                 ColorTriple(OverWhite(10, 77), OverWhite(60, 77), OverWhite(250, 77))}};
+    if (name == "mono.tif")
+        return {TiffFile(10, 1, {1}, 1, Bytes({0xB2, 0x40})),
+                10,
+                BlackAndWhite,
+                {Gray(255), Gray(0), Gray(255), Gray(255), Gray(0), Gray(0), Gray(255), Gray(0), Gray(0),
+                 Gray(255)}};
+    return {};
+}
+
+// Pixels as "red,green,blue" texts, so that a mismatch shows where it is.
+QStringList Described(const std::vector<TColorTriple>& pixels) {
+    QStringList texts;
+    for (const TColorTriple& p : pixels)
+        texts << QStringLiteral("%1,%2,%3").arg(p.R).arg(p.G).arg(p.B);
+    return texts;
+}
+
+QStringList PixelsOf(const TDIBImage& image) {
+    std::vector<TColorTriple> pixels;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const uint8_t* p = image.Row(y) + 3 * x;
+            pixels.push_back(TColorTriple{p[0], p[1], p[2]});
+        }
+    return Described(pixels);
 }
 
 std::unique_ptr<TDIBImage> MakeDepthImage(uint16_t bitCount) {
@@ -188,10 +498,11 @@ private slots:
                                  : message == "not 24-bit"  ? T(text::common::ErrorNot24Bit)
                                                             : T(text::input_output::ErrorNotThisFormat);
         TFakeFileHost host;
-        TRecordedBoxes boxes;
+        TRecordedBoxes boxes; // answers No to the question whether to convert
         const TScopedMessageBoxHandler scoped(boxes);
         QVERIFY(!OpenImageFile(host, path));
         QCOMPARE(boxes.Errors, QStringList{expected});
+        QCOMPARE(boxes.Questions.size(), message == "not 24-bit" ? 1 : 0);
         QVERIFY(host.Created.isEmpty());
         QVERIFY(!host.Showing);
     }
@@ -205,6 +516,7 @@ private slots:
         const TScopedMessageBoxHandler scoped(boxes);
         QVERIFY(OpenImageFile(host, path));
         QVERIFY(boxes.Errors.isEmpty());
+        QVERIFY(boxes.Questions.isEmpty());
         QCOMPARE(host.Created.size(), 1);
         TfrmMDIChild* window = host.Created.constFirst();
         QCOMPARE(window->FileName, path);
@@ -216,6 +528,86 @@ private slots:
         QCOMPARE(host.Captions,
                  QStringList{FormatText(T(text::common::ProgressOpening), QStringLiteral("Photo.BMP"))});
         delete window;
+    }
+
+    // Every other kind asks first; Yes opens the picture made 24-bit under
+    // the file's name, as a window whose changes are not saved.
+    void openConvertsOtherKinds_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"gray.jpg", "palette.bmp", "mono.bmp", "gray.png", "palette.png", "mono.png",
+                                 "rgba.png", "grayalpha.png", "deep.png", "deepgray.png", "deepalpha.png",
+                                 "deep.tif", "deepgray.tif", "rgba.tif", "mono.tif"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void openConvertsOtherKinds() {
+        QFETCH(QString, name);
+        const TOtherKind kind = OtherKind(name);
+        QVERIFY(!kind.Content.isEmpty());
+        const QString path = File(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kind.Content);
+        file.close();
+        TFakeFileHost host;
+        TRecordedBoxes boxes;
+        boxes.AnswerYes = true;
+        const TScopedMessageBoxHandler scoped(boxes);
+        QVERIFY(OpenImageFile(host, path));
+        QVERIFY(boxes.Errors.isEmpty());
+        const QStringList entry = T(text::common::AskConvertTo24Bit).split(QLatin1Char('|'));
+        QCOMPARE(boxes.Questions, QStringList{FormatText(entry[0], name, entry[kind.Description])});
+        QCOMPARE(host.Created.size(), 1);
+        TfrmMDIChild* window = host.Created.constFirst();
+        QCOMPARE(window->FileName, path);
+        QCOMPARE(window->Image().BitCount(), uint16_t(24));
+        QCOMPARE(window->Image().Width(), kind.Width);
+        QCOMPARE(PixelsOf(window->Image()), Described(kind.Pixels));
+        // Not what the file holds: unsaved, and closing asks to save it.
+        QVERIFY(!window->Saved);
+        QVERIFY(window->isWindowModified());
+        QVERIFY(!window->CloseQuery());
+        QCOMPARE(boxes.Questions.last(), FormatText(T(text::child_window::AskSaveImage), path));
+        delete window;
+    }
+
+    // The fourth byte of plain 32-bit bitmaps means nothing: such a file is
+    // colour like a 24-bit one and opens without a question, as saved.
+    void openPlain32BitBitmapAsItIs() {
+        const QString path = File(QStringLiteral("plain32.bmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(BmpFile(2, 32, {}, {Bytes({1, 2, 3, 0, 4, 5, 6, 0}), Bytes({7, 8, 9, 0, 10, 11, 12, 0})}));
+        file.close();
+        TFakeFileHost host;
+        TRecordedBoxes boxes;
+        const TScopedMessageBoxHandler scoped(boxes);
+        QVERIFY(OpenImageFile(host, path));
+        QVERIFY(boxes.Errors.isEmpty());
+        QVERIFY(boxes.Questions.isEmpty());
+        QCOMPARE(host.Created.size(), 1);
+        TfrmMDIChild* window = host.Created.constFirst();
+        QVERIFY(window->Saved);
+        QCOMPARE(PixelsOf(window->Image()), Described({TColorTriple{1, 2, 3}, TColorTriple{4, 5, 6},
+                                                       TColorTriple{7, 8, 9}, TColorTriple{10, 11, 12}}));
+        delete window;
+    }
+
+    // The question's entry holds the question and one description per
+    // reason; a language that lost one would ask in English instead.
+    void convertQuestionInEveryLanguage() {
+        const auto english = qScopeGuard([] {
+            QVERIFY(Language().LoadLanguageFile(QStringLiteral(HUEBROOK_DATA_DIR "/Language/English.ini")));
+        });
+        for (const QString& language : {QStringLiteral("English"), QStringLiteral("Deutsch")}) {
+            QVERIFY(Language().LoadLanguageFile(
+                QStringLiteral(HUEBROOK_DATA_DIR "/Language/%1.ini").arg(language)));
+            const QStringList entry = T(text::common::AskConvertTo24Bit).split(QLatin1Char('|'));
+            QCOMPARE(entry.size(), 6);
+            QCOMPARE(entry[0].count(QStringLiteral("%s")), 2);
+            for (qsizetype i = 1; i < entry.size(); ++i)
+                QVERIFY2(!entry[i].isEmpty() && !entry[i].contains(QLatin1Char('%')), qPrintable(entry[i]));
+        }
     }
 
     void cancelledOpenLeavesNothing() {
