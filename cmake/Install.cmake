@@ -7,7 +7,8 @@ install(TARGETS huebrook RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # build from their text.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${HUEBROOK_INSTALL_DATADIR})
 install(FILES ${HUEBROOK_BUILTIN_EXAMPLE_FILES} DESTINATION ${HUEBROOK_INSTALL_DATADIR}/Images)
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Where Debian keeps a package's licence.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/huebrook RENAME copyright)
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/studio.quillfen.Huebrook.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -30,8 +31,12 @@ layers, automatic correction, panoramas, printing several images on one sheet an
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The libraries the executable links to name the packages it depends on.
+# The libraries the executable links to name the packages it depends on; Qt's
+# window system and SVG plugins are loaded at run time and named here. German
+# texts in Qt's own dialogs and mailing a picture come from recommendations.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
