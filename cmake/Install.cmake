@@ -4,8 +4,12 @@
 install(TARGETS huebrook RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Language files, help pages and the pictures of the examples, as in the
 # build tree beside the executable; the examples themselves are made by the
-# build from their text.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${HUEBROOK_INSTALL_DATADIR})
+# build from their text. The icons' resource list is compiled into the
+# program, and the program makes its colour collection folder itself, where
+# the user may write.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${HUEBROOK_INSTALL_DATADIR}
+  PATTERN "icons.qrc" EXCLUDE
+  PATTERN "Collection" EXCLUDE)
 install(FILES ${HUEBROOK_BUILTIN_EXAMPLE_FILES} DESTINATION ${HUEBROOK_INSTALL_DATADIR}/Images)
 # Where Debian keeps a package's licence.
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/huebrook RENAME copyright)

@@ -26,9 +26,8 @@ namespace fuzzing {
 // Where touched bytes go, so that the reads are not optimised away.
 inline volatile unsigned Sink;
 
-using TReader = int32_t (*)(std::FILE*, uint64_t, imagelib::TProgress&, platform::UniqueMemoryBlock&,
-                            const imagelib::TReadRequest&, TStoredForm&);
-using TWriter = int32_t (*)(std::FILE*, const imagelib::TDibView&, uint32_t, imagelib::TProgress&);
+using imagelib::TImageReader;
+using imagelib::TImageWriter;
 
 inline bool IsReaderError(int32_t result) {
     switch (result) {
@@ -91,7 +90,7 @@ inline void CheckWideBlock(platform::HMemoryBlock block, const TStoredForm& stor
     platform::UnlockBlock(block);
 }
 
-inline void CheckWideRead(const uint8_t* data, std::size_t size, TReader reader, int32_t plainResult) {
+inline void CheckWideRead(const uint8_t* data, std::size_t size, TImageReader reader, int32_t plainResult) {
     std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (!file)
         return;
@@ -100,7 +99,7 @@ inline void CheckWideRead(const uint8_t* data, std::size_t size, TReader reader,
     imagelib::TReadRequest request;
     request.WideSamples = true;
     TStoredForm stored;
-    const int32_t result = reader(file, size, progress, dib, request, stored);
+    const int32_t result = reader(file, size, progress, dib, request, &stored);
     std::fclose(file);
     // Wide samples take more memory, which may run short before the reader
     // gets to what stops the plain read; every other verdict is the same.
@@ -116,7 +115,8 @@ inline void CheckWideRead(const uint8_t* data, std::size_t size, TReader reader,
     CheckWideBlock(dib.get(), stored);
 }
 
-inline void CheckRoundTrip(const imagelib::TDibView& view, TReader reader, TWriter writer, bool lossless) {
+inline void CheckRoundTrip(const imagelib::TDibView& view, TImageReader reader, TImageWriter writer,
+                           bool lossless) {
     // A file in memory with a real file's semantics: writers seek back to
     // patch headers, which a memory stream would cut off at.
     const int descriptor = memfd_create("roundtrip", 0);
@@ -133,8 +133,7 @@ inline void CheckRoundTrip(const imagelib::TDibView& view, TReader reader, TWrit
         std::abort();
     std::rewind(file);
     platform::UniqueMemoryBlock again;
-    TStoredForm stored;
-    const int32_t read = reader(file, uint64_t(info.st_size), progress, again, {}, stored);
+    const int32_t read = reader(file, uint64_t(info.st_size), progress, again, {}, nullptr);
     std::fclose(file);
     if (read != ImageIOOk)
         std::abort();
@@ -155,7 +154,8 @@ inline void CheckRoundTrip(const imagelib::TDibView& view, TReader reader, TWrit
     platform::UnlockBlock(again.get());
 }
 
-inline int FuzzReader(const uint8_t* data, std::size_t size, TReader reader, TWriter writer, bool lossless) {
+inline int FuzzReader(const uint8_t* data, std::size_t size, TImageReader reader, TImageWriter writer,
+                      bool lossless) {
     // Within the fuzzer's memory budget, with room for the reader's own buffers.
     static const bool limited = [] {
         imagelib::ImageLimits().MaxPixelBytes = uint64_t(64) << 20;
@@ -170,8 +170,7 @@ inline int FuzzReader(const uint8_t* data, std::size_t size, TReader reader, TWr
         return 0;
     imagelib::TProgress progress;
     platform::UniqueMemoryBlock dib;
-    TStoredForm stored;
-    const int32_t result = reader(file, size, progress, dib, {}, stored);
+    const int32_t result = reader(file, size, progress, dib, {}, nullptr);
     std::fclose(file);
     CheckWideRead(data, size, reader, result);
     if (result != ImageIOOk) {

@@ -76,11 +76,7 @@ private:
     UniqueFile File;
 };
 
-using TReader = int32_t (*)(std::FILE*, uint64_t, TProgress&, platform::UniqueMemoryBlock&,
-                            const TReadRequest&, TStoredForm&);
-using TWriter = int32_t (*)(std::FILE*, const TDibView&, uint32_t, TProgress&);
-
-TReader ReaderOf(TImageFileFormat format) {
+TImageReader ReaderOf(TImageFileFormat format) {
     switch (format) {
     case TImageFileFormat::Bmp:
         return ReadBmp;
@@ -98,7 +94,7 @@ TReader ReaderOf(TImageFileFormat format) {
     return nullptr;
 }
 
-TWriter WriterOf(TImageFileFormat format) {
+TImageWriter WriterOf(TImageFileFormat format) {
     switch (format) {
     case TImageFileFormat::Bmp:
         return WriteBmp;
@@ -184,7 +180,7 @@ TImageFileFormat ImageFileFormatOf(std::string_view fileName) {
 int32_t ipImportInd(TImageIORecord* record) {
     if (!IsValidRecord(record))
         return ImageIOLibraryError;
-    const TReader reader = ReaderOf(ImageFileFormatOf(record->FileName));
+    const TImageReader reader = ReaderOf(ImageFileFormatOf(record->FileName));
     if (!reader)
         return ImageIONotThisFormat;
     // Opened without waiting, so that a pipe or a device under an image's
@@ -208,7 +204,7 @@ int32_t ipImportInd(TImageIORecord* record) {
     TReadRequest request;
     request.WideSamples = (record->Flags & FlagImportWideSamples) != 0;
     TStoredForm stored;
-    const int32_t result = reader(file.get(), uint64_t(info.st_size), progress, dib, request, stored);
+    const int32_t result = reader(file.get(), uint64_t(info.st_size), progress, dib, request, &stored);
     if (result != ImageIOOk)
         return result;
     if (!dib)
@@ -221,7 +217,7 @@ int32_t ipImportInd(TImageIORecord* record) {
 int32_t ipExportInd(TImageIORecord* record) {
     if (!IsValidRecord(record))
         return ImageIOLibraryError;
-    const TWriter writer = WriterOf(ImageFileFormatOf(record->FileName));
+    const TImageWriter writer = WriterOf(ImageFileFormatOf(record->FileName));
     if (!writer)
         return ImageIOCannotStore;
     const TExportSource source(*record);

@@ -316,7 +316,7 @@ int32_t ReadRunLength(std::FILE* file, uint64_t dataBytes, const TBmpHeader& hea
 } // namespace
 
 int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib,
-                const TReadRequest& /*request*/, TStoredForm& stored) {
+                const TReadRequest& /*request*/, TStoredForm* storedForm) {
     uint8_t fileHeader[FileHeaderSize];
     const std::size_t got = std::fread(fileHeader, 1, sizeof fileHeader, file);
     if (got < 2 || fileHeader[0] != 'B' || fileHeader[1] != 'M')
@@ -427,14 +427,16 @@ int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
                                    : ReadPixels(file, header, progress, builder, outBits);
         result != ImageIOOk)
         return result;
-    stored = TStoredForm{};
+    TStoredForm form;
     if (header.BitCount <= 8) {
-        stored.Colour = TStoredColour::Palette;
-        stored.BitsPerSample = uint8_t(header.BitCount);
+        form.Colour = TStoredColour::Palette;
+        form.BitsPerSample = uint8_t(header.BitCount);
     }
     // A fourth byte is opacity only where a mask names it; in plain 32-bit
     // pixels it is unused.
-    stored.Alpha = outBits == 32 && header.Masks[3] != 0;
+    form.Alpha = outBits == 32 && header.Masks[3] != 0;
+    if (storedForm)
+        *storedForm = form;
     dib.reset(builder.Release());
     return ImageIOOk;
 }

@@ -154,28 +154,6 @@ void TDibView::RowToBgr(uint32_t y, uint8_t* out) const {
     }
 }
 
-// The ordinary readers are the full ones asked for nothing.
-int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib) {
-    TStoredForm stored;
-    return ReadBmp(file, fileSize, progress, dib, TReadRequest{}, stored);
-}
-int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib) {
-    TStoredForm stored;
-    return ReadPcx(file, fileSize, progress, dib, TReadRequest{}, stored);
-}
-int32_t ReadJpeg(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib) {
-    TStoredForm stored;
-    return ReadJpeg(file, fileSize, progress, dib, TReadRequest{}, stored);
-}
-int32_t ReadPng(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib) {
-    TStoredForm stored;
-    return ReadPng(file, fileSize, progress, dib, TReadRequest{}, stored);
-}
-int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib) {
-    TStoredForm stored;
-    return ReadTiff(file, fileSize, progress, dib, TReadRequest{}, stored);
-}
-
 int32_t MakeDibView(const BITMAPINFOHEADER* info, std::size_t infoBytes, const uint8_t* bits,
                     std::size_t bitsBytes, TDibView& view) {
     view = TDibView{};

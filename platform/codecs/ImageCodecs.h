@@ -132,40 +132,37 @@ struct TReadRequest {
     bool WideSamples = false;
 };
 
-// The entry points, one per format and direction. The readers with a request
-// also tell how the file stores its pixels (stored is set on success only);
-// those without one give an ordinary DIB and keep that to themselves.
+// The entry points, one per format and direction. A reader asked for nothing
+// gives an ordinary DIB; given storedForm, it also tells how the file stores
+// its pixels (set on success only).
 [[nodiscard]] int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress,
-                              platform::UniqueMemoryBlock& dib);
+                              platform::UniqueMemoryBlock& dib, const TReadRequest& request = {},
+                              TStoredForm* storedForm = nullptr);
 [[nodiscard]] int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress,
-                              platform::UniqueMemoryBlock& dib);
+                              platform::UniqueMemoryBlock& dib, const TReadRequest& request = {},
+                              TStoredForm* storedForm = nullptr);
 [[nodiscard]] int32_t ReadJpeg(std::FILE* file, uint64_t fileSize, TProgress& progress,
-                               platform::UniqueMemoryBlock& dib);
+                               platform::UniqueMemoryBlock& dib, const TReadRequest& request = {},
+                               TStoredForm* storedForm = nullptr);
 [[nodiscard]] int32_t ReadPng(std::FILE* file, uint64_t fileSize, TProgress& progress,
-                              platform::UniqueMemoryBlock& dib);
+                              platform::UniqueMemoryBlock& dib, const TReadRequest& request = {},
+                              TStoredForm* storedForm = nullptr);
 [[nodiscard]] int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress,
-                               platform::UniqueMemoryBlock& dib);
-[[nodiscard]] int32_t ReadBmp(std::FILE* file, uint64_t fileSize, TProgress& progress,
-                              platform::UniqueMemoryBlock& dib, const TReadRequest& request,
-                              TStoredForm& stored);
-[[nodiscard]] int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress,
-                              platform::UniqueMemoryBlock& dib, const TReadRequest& request,
-                              TStoredForm& stored);
-[[nodiscard]] int32_t ReadJpeg(std::FILE* file, uint64_t fileSize, TProgress& progress,
-                               platform::UniqueMemoryBlock& dib, const TReadRequest& request,
-                               TStoredForm& stored);
-[[nodiscard]] int32_t ReadPng(std::FILE* file, uint64_t fileSize, TProgress& progress,
-                              platform::UniqueMemoryBlock& dib, const TReadRequest& request,
-                              TStoredForm& stored);
-[[nodiscard]] int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress,
-                               platform::UniqueMemoryBlock& dib, const TReadRequest& request,
-                               TStoredForm& stored);
+                               platform::UniqueMemoryBlock& dib, const TReadRequest& request = {},
+                               TStoredForm* storedForm = nullptr);
 
 [[nodiscard]] int32_t WriteBmp(std::FILE* file, const TDibView& image, uint32_t flags, TProgress& progress);
 [[nodiscard]] int32_t WritePcx(std::FILE* file, const TDibView& image, uint32_t flags, TProgress& progress);
 [[nodiscard]] int32_t WriteJpeg(std::FILE* file, const TDibView& image, uint32_t flags, TProgress& progress);
 [[nodiscard]] int32_t WritePng(std::FILE* file, const TDibView& image, uint32_t flags, TProgress& progress);
 [[nodiscard]] int32_t WriteTiff(std::FILE* file, const TDibView& image, uint32_t flags, TProgress& progress);
+
+// A reader or writer picked by format. Default arguments do not pass through
+// a pointer: a call through one gives every argument.
+using TImageReader = int32_t (*)(std::FILE* file, uint64_t fileSize, TProgress& progress,
+                                 platform::UniqueMemoryBlock& dib, const TReadRequest& request,
+                                 TStoredForm* storedForm);
+using TImageWriter = int32_t (*)(std::FILE* file, const TDibView& image, uint32_t flags, TProgress& progress);
 
 // Reads exactly count bytes; false at the end of the file or on an error.
 [[nodiscard]] inline bool ReadExactly(std::FILE* file, void* buffer, std::size_t count) {

@@ -733,7 +733,7 @@ int32_t EncodeInStrips(std::FILE* file, const TDibView& image, int quality, int 
 } // namespace
 
 int32_t ReadJpeg(std::FILE* file, uint64_t /*fileSize*/, TProgress& progress,
-                 platform::UniqueMemoryBlock& dib, const TReadRequest& /*request*/, TStoredForm& stored) {
+                 platform::UniqueMemoryBlock& dib, const TReadRequest& /*request*/, TStoredForm* storedForm) {
     // Checked before libjpeg sees the file, so that any other file is "not
     // this format" however it goes on.
     uint8_t signature[3];
@@ -749,9 +749,11 @@ int32_t ReadJpeg(std::FILE* file, uint64_t /*fileSize*/, TProgress& progress,
     if (result != ImageIOOk)
         return result;
     // Samples are always 8 bits here; CMYK is colour as much as RGB is.
-    stored = TStoredForm{};
+    TStoredForm form;
     if (reader.Dib.Header().biBitCount == 8)
-        stored.Colour = TStoredColour::Gray;
+        form.Colour = TStoredColour::Gray;
+    if (storedForm)
+        *storedForm = form;
     dib.reset(reader.Dib.Release());
     return ImageIOOk;
 }

@@ -153,7 +153,7 @@ uint8_t PlanarIndex(const uint8_t* line, const TPcxHeader& header, uint32_t x) {
 } // namespace
 
 int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib,
-                const TReadRequest& /*request*/, TStoredForm& stored) {
+                const TReadRequest& /*request*/, TStoredForm* storedForm) {
     uint8_t bytes[HeaderSize];
     const std::size_t got = std::fread(bytes, 1, HeaderSize, file);
     if (got == 0 || bytes[0] != 0x0A)
@@ -257,7 +257,8 @@ int32_t ReadPcx(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
         if (!progress.Step(y + 1, header.Height))
             return ImageIOAbandoned;
     }
-    stored = form;
+    if (storedForm)
+        *storedForm = form;
     dib.reset(builder.Release());
     return ImageIOOk;
 }

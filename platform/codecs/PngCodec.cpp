@@ -92,7 +92,7 @@ struct TPngReader {
 };
 
 int32_t Decode(TPngReader& r, uint64_t fileSize, TProgress& progress, const TReadRequest& request,
-               TStoredForm& stored) {
+               TStoredForm* storedForm) {
     if (setjmp(png_jmpbuf(r.Png)))
         return r.ErrorResult();
     png_set_read_fn(r.Png, &r.State, ReadData);
@@ -197,7 +197,8 @@ int32_t Decode(TPngReader& r, uint64_t fileSize, TProgress& progress, const TRea
     }
     // What follows the pixels (the end chunk, texts) does not change the
     // picture, so the rest of the file is not read.
-    stored = form;
+    if (storedForm)
+        *storedForm = form;
     return ImageIOOk;
 }
 
@@ -278,7 +279,7 @@ int32_t Encode(TPngWriter& w, const TDibView& image, bool interlaced, TProgress&
 } // namespace
 
 int32_t ReadPng(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib,
-                const TReadRequest& request, TStoredForm& stored) {
+                const TReadRequest& request, TStoredForm* storedForm) {
     png_byte signature[SignatureSize];
     const std::size_t got = std::fread(signature, 1, SignatureSize, file);
     if (got < 4 || png_sig_cmp(signature, 0, got) != 0)
@@ -293,7 +294,7 @@ int32_t ReadPng(std::FILE* file, uint64_t fileSize, TProgress& progress, platfor
     reader.Info = png_create_info_struct(reader.Png);
     if (!reader.Info)
         return ImageIONoMemory;
-    const int32_t result = Decode(reader, fileSize, progress, request, stored);
+    const int32_t result = Decode(reader, fileSize, progress, request, storedForm);
     if (result == ImageIOOk)
         dib.reset(reader.Dib.Release());
     return result;

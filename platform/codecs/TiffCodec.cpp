@@ -483,7 +483,7 @@ void SetColourMap(TIFF* tiff, TDibBuilder& dib) {
 } // namespace
 
 int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress, platform::UniqueMemoryBlock& dib,
-                 const TReadRequest& request, TStoredForm& stored) {
+                 const TReadRequest& request, TStoredForm* storedForm) {
     uint8_t signature[4] = {};
     const std::size_t got = std::fread(signature, 1, sizeof signature, file);
     const bool intel = signature[0] == 'I' && signature[1] == 'I' &&
@@ -564,14 +564,16 @@ int32_t ReadTiff(std::FILE* file, uint64_t fileSize, TProgress& progress, platfo
     SetResolution(tiff.get(), builder);
     // CMYK, YCbCr and Lab are colour like RGB; the readers give a fourth
     // sample only for opacity.
-    stored = TStoredForm{};
+    TStoredForm form;
     if (IsGray(layout.Photometric))
-        stored.Colour = TStoredColour::Gray;
+        form.Colour = TStoredColour::Gray;
     else if (layout.Photometric == PHOTOMETRIC_PALETTE)
-        stored.Colour = TStoredColour::Palette;
-    stored.BitsPerSample = uint8_t(layout.BitsPerSample > 8 ? 16 : layout.BitsPerSample);
+        form.Colour = TStoredColour::Palette;
+    form.BitsPerSample = uint8_t(layout.BitsPerSample > 8 ? 16 : layout.BitsPerSample);
     const uint16_t bitCount = builder.Header().biBitCount;
-    stored.Alpha = bitCount == 32 || bitCount == 64;
+    form.Alpha = bitCount == 32 || bitCount == 64;
+    if (storedForm)
+        *storedForm = form;
     dib.reset(builder.Release());
     return ImageIOOk;
 }

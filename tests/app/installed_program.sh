@@ -21,8 +21,10 @@ for file in bin/huebrook share/huebrook/Language/English.ini share/huebrook/Lang
     share/icons/hicolor/48x48/apps/studio.quillfen.Huebrook.png; do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
-# Nothing of the build tree came along.
+# Nothing of the build tree came along, nor what only the build reads.
 [ ! -e "$prefix/bin/Language" ] || fail "the program's files lie beside the installed executable"
+[ ! -e "$prefix/share/huebrook/icons/icons.qrc" ] || fail "the icons' resource list is installed"
+[ ! -e "$prefix/share/huebrook/Collection" ] || fail "an empty colour collection folder is installed"
 
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
@@ -42,4 +44,7 @@ PNG
 HUEBROOK_SCREENSHOT="$scratch/window.png" timeout 120 "$prefix/bin/huebrook" orange.png ||
     fail "the installed program did not start and take its picture (exit $?)"
 [ -s "$scratch/window.png" ] || fail "no picture of the window"
+# The folder the installation leaves out: the program makes it where it may
+# write, here in its own data folder.
+[ -d "$prefix/share/huebrook/Collection" ] || fail "the program did not make its colour collection folder"
 echo "installed program works"

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of every depth the image files give, made 24-bit. The expected
-// pixels come from the rounding formulas worked in floating point here, not
-// from the integer arithmetic of the conversion.
+// pixels come from the rounding formulas worked in floating point, not from
+// the integer arithmetic of the conversion.
 
 #include "engine/DepthConversion.h"
+
+#include "ReferencePixels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -58,16 +59,6 @@ struct TSourceImage {
     }
 };
 
-std::vector<TColorTriple> PixelsOf(const TDIBImage& image) {
-    std::vector<TColorTriple> pixels;
-    for (int32_t y = 0; y < image.Height(); ++y)
-        for (int32_t x = 0; x < image.Width(); ++x) {
-            const uint8_t* p = image.Row(y) + 3 * x;
-            pixels.push_back(TColorTriple{p[0], p[1], p[2]});
-        }
-    return pixels;
-}
-
 std::vector<TColorTriple> Converted(const TSourceImage& source) {
     TDIBImage image;
     EXPECT_EQ(ConvertTo24Bit(source.View(), image), TDepthConversionResult::Ok);
@@ -77,31 +68,6 @@ std::vector<TColorTriple> Converted(const TSourceImage& source) {
     EXPECT_EQ(image.Width(), source.Header.biWidth);
     EXPECT_EQ(image.Height(), source.Header.biHeight);
     return PixelsOf(image);
-}
-
-void PutWide(std::vector<uint8_t>& row, uint32_t value) {
-    row.push_back(uint8_t(value & 0xFF));
-    row.push_back(uint8_t(value >> 8));
-}
-
-uint8_t Nearest(double value) {
-    return uint8_t(std::lround(value));
-}
-
-// round(v * 255 / 65535)
-uint8_t Expected16(uint32_t value) {
-    return Nearest(value * 255.0 / 65535.0);
-}
-
-// round(c * a / 255 + 255 * (255 - a) / 255)
-uint8_t ExpectedOverWhite8(uint32_t colour, uint32_t alpha) {
-    return Nearest(colour * alpha / 255.0 + 255.0 * (255 - alpha) / 255.0);
-}
-
-// The same on 16-bit samples, brought to 8 bits only at the end.
-uint8_t ExpectedOverWhite16(uint32_t colour, uint32_t alpha) {
-    const long double composite = (long double)colour * alpha / 65535 + 65535.0L * (65535 - alpha) / 65535;
-    return uint8_t(std::lround(double(composite * 255 / 65535)));
 }
 
 // Indices packed by the test, most significant bits first, so that the
@@ -157,8 +123,8 @@ TEST(DepthConversion, FiveBitSamplesWidenToTheNearestLevel) {
         const uint32_t pixel = 0x8000 | v << 10 | (31 - v) << 5 | v;
         row.push_back(uint8_t(pixel));
         row.push_back(uint8_t(pixel >> 8));
-        expected.push_back(
-            TColorTriple{Nearest(v * 255.0 / 31), Nearest((31 - v) * 255.0 / 31), Nearest(v * 255.0 / 31)});
+        expected.push_back(TColorTriple{NearestLevel(v * 255.0 / 31), NearestLevel((31 - v) * 255.0 / 31),
+                                        NearestLevel(v * 255.0 / 31)});
     }
     EXPECT_EQ(Converted(TSourceImage(32, 16, {row})), expected);
 }
@@ -180,8 +146,8 @@ TEST(DepthConversion, EightBitOpacityIsLaidOverWhite) {
         std::vector<uint8_t> row;
         for (uint32_t c = 0; c < 256; ++c) {
             row.insert(row.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c / 3), uint8_t(alpha)});
-            expected.push_back(TColorTriple{ExpectedOverWhite8(c, alpha), ExpectedOverWhite8(255 - c, alpha),
-                                            ExpectedOverWhite8(c / 3, alpha)});
+            expected.push_back(
+                TColorTriple{OverWhite8(c, alpha), OverWhite8(255 - c, alpha), OverWhite8(c / 3, alpha)});
         }
         rows.push_back(row);
     }
@@ -199,15 +165,15 @@ TEST(DepthConversion, SixteenBitSamplesRoundToTheNearestValue) {
         std::vector<uint8_t> row;
         for (uint32_t low = 0; low < 256; ++low) {
             const uint32_t v = high << 8 | low;
-            PutWide(row, v);
-            PutWide(row, 65535 - v);
-            PutWide(row, v ^ 0x5A5A);
-            expected.push_back(TColorTriple{Expected16(v), Expected16(65535 - v), Expected16(v ^ 0x5A5A)});
+            AppendSample16(row, v);
+            AppendSample16(row, 65535 - v);
+            AppendSample16(row, v ^ 0x5A5A);
+            expected.push_back(TColorTriple{From16Bits(v), From16Bits(65535 - v), From16Bits(v ^ 0x5A5A)});
         }
         rows.push_back(row);
     }
-    EXPECT_EQ(Expected16(0x00FF), 1);
-    EXPECT_EQ(Expected16(0xFF00), 254);
+    EXPECT_EQ(From16Bits(0x00FF), 1);
+    EXPECT_EQ(From16Bits(0xFF00), 254);
     EXPECT_EQ(Converted(TSourceImage(256, 48, rows)), expected);
 }
 
@@ -222,14 +188,13 @@ TEST(DepthConversion, SixteenBitOpacityIsLaidOverWhiteAtFullPrecision) {
     std::vector<uint8_t> row;
     std::vector<TColorTriple> expected;
     for (const auto& [c, a] : pairs) {
-        PutWide(row, c);
-        PutWide(row, 65535 - c);
-        PutWide(row, c / 2);
-        PutWide(row, a);
-        expected.push_back(TColorTriple{ExpectedOverWhite16(c, a), ExpectedOverWhite16(65535 - c, a),
-                                        ExpectedOverWhite16(c / 2, a)});
+        AppendSample16(row, c);
+        AppendSample16(row, 65535 - c);
+        AppendSample16(row, c / 2);
+        AppendSample16(row, a);
+        expected.push_back(TColorTriple{OverWhite16(c, a), OverWhite16(65535 - c, a), OverWhite16(c / 2, a)});
     }
-    EXPECT_EQ(ExpectedOverWhite16(4525, 54321), 58);
+    EXPECT_EQ(OverWhite16(4525, 54321), 58);
     TSourceImage source(int32_t(pairs.size()), 64, {row});
     source.Alpha = true;
     EXPECT_EQ(Converted(source), expected);

@@ -9,6 +9,8 @@
 #include "lang/MessageBoxes.h"
 #include "lang/TextIds.h"
 
+#include "ReferencePixels.h"
+
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +27,6 @@
 #include <QTimer>
 #include <QtEndian>
 
-#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -248,46 +249,28 @@ QByteArray BmpFile(int width, int bitCount, const QList<QRgb>& table, const QLis
 
 QByteArray Wide(std::initializer_list<uint32_t> samples, bool bigEndian) {
     QByteArray bytes;
-    for (const uint32_t v : samples) {
-        bytes += char(bigEndian ? v >> 8 : v & 0xFF);
-        bytes += char(bigEndian ? v & 0xFF : v >> 8);
-    }
+    for (const uint32_t v : samples)
+        AppendSample16(bytes, v, bigEndian);
     return bytes;
-}
-
-uint8_t Nearest(double value) {
-    return uint8_t(std::lround(value));
-}
-// round(v * 255 / 65535)
-uint8_t From16(uint32_t value) {
-    return Nearest(value * 255.0 / 65535.0);
-}
-// round(c * a / 255 + 255 * (255 - a) / 255)
-uint8_t OverWhite(uint32_t colour, uint32_t alpha) {
-    return Nearest(colour * alpha / 255.0 + 255.0 * (255 - alpha) / 255.0);
-}
-// The same on 16-bit samples, brought to 8 bits at the end.
-uint8_t OverWhite16(uint32_t colour, uint32_t alpha) {
-    return Nearest((double(colour) * alpha / 65535.0 + 65535.0 * (65535 - alpha) / 65535.0) * 255.0 /
-                   65535.0);
 }
 
 TColorTriple Gray(uint8_t v) {
     return ColorTriple(v, v, v);
 }
 
-// A file of some kind other than 24-bit colour and what opening it must give:
-// the description the question names, and the pixels top row first.
-struct TOtherKind {
+// A file made by hand and what opening it must give: the description the
+// question to convert it names, and the pixels top row first.
+struct THandMadeFile {
     QByteArray Content;
     int Width = 0;
     int Description = 0; // the part of the question entry after '|', counted from 1
     std::vector<TColorTriple> Pixels;
 };
 
-enum { ShadesOfGray = 1, BlackAndWhite, ColourPalette, SixteenBits, Transparency };
+// Colour of 8 bits a sample opens as it is, without a question.
+enum { NoQuestion = 0, ShadesOfGray, BlackAndWhite, ColourPalette, SixteenBits, Transparency };
 
-TOtherKind OtherKind(const QString& name) {
+THandMadeFile HandMadeFile(const QString& name) {
     if (name == "gray.jpg") {
         // Flat 8 by 8 blocks at the highest quality decode to their own values.
         QImage gray(16, 8, QImage::Format_Grayscale8);
@@ -321,6 +304,14 @@ TOtherKind OtherKind(const QString& name) {
                 BlackAndWhite,
                 {Gray(255), Gray(0), Gray(255), Gray(255), Gray(0), Gray(0), Gray(255), Gray(0), Gray(0),
                  Gray(255)}};
+    if (name == "plain32.bmp")
+        // The fourth byte of plain 32-bit bitmaps means nothing: such a file
+        // is colour like a 24-bit one.
+        return {
+            BmpFile(2, 32, {}, {Bytes({1, 2, 3, 0, 4, 5, 6, 0}), Bytes({7, 8, 9, 0, 10, 11, 12, 0})}),
+            2,
+            NoQuestion,
+            {TColorTriple{1, 2, 3}, TColorTriple{4, 5, 6}, TColorTriple{7, 8, 9}, TColorTriple{10, 11, 12}}};
     if (name == "gray.png")
         return {PngFile(4, 8, 0, {Bytes({0, 17, 128, 255})}),
                 4,
@@ -342,23 +333,23 @@ TOtherKind OtherKind(const QString& name) {
                 3,
                 Transparency,
                 {ColorTriple(200, 100, 0), Gray(255),
-                 ColorTriple(OverWhite(10, 77), OverWhite(60, 77), OverWhite(250, 77))}};
+                 ColorTriple(OverWhite8(10, 77), OverWhite8(60, 77), OverWhite8(250, 77))}};
     if (name == "grayalpha.png")
         return {PngFile(3, 8, 4, {Bytes({0, 128, 90, 0, 255, 255})}),
                 3,
                 Transparency,
-                {Gray(OverWhite(0, 128)), Gray(255), Gray(255)}};
+                {Gray(OverWhite8(0, 128)), Gray(255), Gray(255)}};
     if (name == "deep.png")
         return {PngFile(2, 16, 2, {Wide({0x00FF, 0xFF00, 0x8080, 65535, 0, 1234}, true)}),
                 2,
                 SixteenBits,
-                {ColorTriple(From16(0x00FF), From16(0xFF00), From16(0x8080)),
-                 ColorTriple(From16(65535), From16(0), From16(1234))}};
+                {ColorTriple(From16Bits(0x00FF), From16Bits(0xFF00), From16Bits(0x8080)),
+                 ColorTriple(From16Bits(65535), From16Bits(0), From16Bits(1234))}};
     if (name == "deepgray.png")
         return {PngFile(3, 16, 0, {Wide({0x00FF, 0x7FFF, 65535}, true)}),
                 3,
                 SixteenBits,
-                {Gray(From16(0x00FF)), Gray(From16(0x7FFF)), Gray(255)}};
+                {Gray(From16Bits(0x00FF)), Gray(From16Bits(0x7FFF)), Gray(255)}};
     if (name == "deepalpha.png")
         // Each channel comes out one level off if opacity and colour are
         // first cut to 8 bits, whether rounded (59, 214, 68) or not (57, 214,
@@ -371,19 +362,19 @@ TOtherKind OtherKind(const QString& name) {
         return {TiffFile(2, 1, {16, 16, 16}, 2, Wide({0x00FF, 0xFF00, 0x8080, 65535, 0, 1234}, false)),
                 2,
                 SixteenBits,
-                {ColorTriple(From16(0x00FF), From16(0xFF00), From16(0x8080)),
-                 ColorTriple(From16(65535), From16(0), From16(1234))}};
+                {ColorTriple(From16Bits(0x00FF), From16Bits(0xFF00), From16Bits(0x8080)),
+                 ColorTriple(From16Bits(65535), From16Bits(0), From16Bits(1234))}};
     if (name == "deepgray.tif")
         return {TiffFile(3, 1, {16}, 1, Wide({0x00FF, 0x7FFF, 65535}, false)),
                 3,
                 SixteenBits,
-                {Gray(From16(0x00FF)), Gray(From16(0x7FFF)), Gray(255)}};
+                {Gray(From16Bits(0x00FF)), Gray(From16Bits(0x7FFF)), Gray(255)}};
     if (name == "rgba.tif")
         return {TiffFile(2, 1, {8, 8, 8, 8}, 2, Bytes({200, 100, 0, 255, 10, 60, 250, 77}), 2),
                 2,
                 Transparency,
                 {ColorTriple(200, 100, 0),
-                 ColorTriple(OverWhite(10, 77), OverWhite(60, 77), OverWhite(250, 77))}};
+                 ColorTriple(OverWhite8(10, 77), OverWhite8(60, 77), OverWhite8(250, 77))}};
     if (name == "mono.tif")
         return {TiffFile(10, 1, {1}, 1, Bytes({0xB2, 0x40})),
                 10,
@@ -399,16 +390,6 @@ QStringList Described(const std::vector<TColorTriple>& pixels) {
     for (const TColorTriple& p : pixels)
         texts << QStringLiteral("%1,%2,%3").arg(p.R).arg(p.G).arg(p.B);
     return texts;
-}
-
-QStringList PixelsOf(const TDIBImage& image) {
-    std::vector<TColorTriple> pixels;
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) {
-            const uint8_t* p = image.Row(y) + 3 * x;
-            pixels.push_back(TColorTriple{p[0], p[1], p[2]});
-        }
-    return Described(pixels);
 }
 
 std::unique_ptr<TDIBImage> MakeDepthImage(uint16_t bitCount) {
@@ -530,19 +511,21 @@ private slots:
         delete window;
     }
 
-    // Every other kind asks first; Yes opens the picture made 24-bit under
-    // the file's name, as a window whose changes are not saved.
-    void openConvertsOtherKinds_data() {
+    // Colour of 8 bits a sample opens as it is, as saved. Every other kind
+    // asks first; Yes opens the picture made 24-bit under the file's name, as
+    // a window whose changes are not saved.
+    void openHandMadeFiles_data() {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"gray.jpg", "palette.bmp", "mono.bmp", "gray.png", "palette.png", "mono.png",
-                                 "rgba.png", "grayalpha.png", "deep.png", "deepgray.png", "deepalpha.png",
-                                 "deep.tif", "deepgray.tif", "rgba.tif", "mono.tif"})
+        for (const char* name :
+             {"plain32.bmp", "gray.jpg", "palette.bmp", "mono.bmp", "gray.png", "palette.png", "mono.png",
+              "rgba.png", "grayalpha.png", "deep.png", "deepgray.png", "deepalpha.png", "deep.tif",
+              "deepgray.tif", "rgba.tif", "mono.tif"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
-    void openConvertsOtherKinds() {
+    void openHandMadeFiles() {
         QFETCH(QString, name);
-        const TOtherKind kind = OtherKind(name);
+        const THandMadeFile kind = HandMadeFile(name);
         QVERIFY(!kind.Content.isEmpty());
         const QString path = File(name);
         QFile file(path);
@@ -555,41 +538,25 @@ private slots:
         const TScopedMessageBoxHandler scoped(boxes);
         QVERIFY(OpenImageFile(host, path));
         QVERIFY(boxes.Errors.isEmpty());
+        const bool converted = kind.Description != NoQuestion;
         const QStringList entry = T(text::common::AskConvertTo24Bit).split(QLatin1Char('|'));
-        QCOMPARE(boxes.Questions, QStringList{FormatText(entry[0], name, entry[kind.Description])});
+        QCOMPARE(boxes.Questions, converted ? QStringList{FormatText(entry[0], name, entry[kind.Description])}
+                                            : QStringList());
         QCOMPARE(host.Created.size(), 1);
         TfrmMDIChild* window = host.Created.constFirst();
         QCOMPARE(window->FileName, path);
         QCOMPARE(window->Image().BitCount(), uint16_t(24));
         QCOMPARE(window->Image().Width(), kind.Width);
-        QCOMPARE(PixelsOf(window->Image()), Described(kind.Pixels));
-        // Not what the file holds: unsaved, and closing asks to save it.
-        QVERIFY(!window->Saved);
-        QVERIFY(window->isWindowModified());
-        QVERIFY(!window->CloseQuery());
-        QCOMPARE(boxes.Questions.last(), FormatText(T(text::child_window::AskSaveImage), path));
-        delete window;
-    }
-
-    // The fourth byte of plain 32-bit bitmaps means nothing: such a file is
-    // colour like a 24-bit one and opens without a question, as saved.
-    void openPlain32BitBitmapAsItIs() {
-        const QString path = File(QStringLiteral("plain32.bmp"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(BmpFile(2, 32, {}, {Bytes({1, 2, 3, 0, 4, 5, 6, 0}), Bytes({7, 8, 9, 0, 10, 11, 12, 0})}));
-        file.close();
-        TFakeFileHost host;
-        TRecordedBoxes boxes;
-        const TScopedMessageBoxHandler scoped(boxes);
-        QVERIFY(OpenImageFile(host, path));
-        QVERIFY(boxes.Errors.isEmpty());
-        QVERIFY(boxes.Questions.isEmpty());
-        QCOMPARE(host.Created.size(), 1);
-        TfrmMDIChild* window = host.Created.constFirst();
-        QVERIFY(window->Saved);
-        QCOMPARE(PixelsOf(window->Image()), Described({TColorTriple{1, 2, 3}, TColorTriple{4, 5, 6},
-                                                       TColorTriple{7, 8, 9}, TColorTriple{10, 11, 12}}));
+        QCOMPARE(Described(PixelsOf(window->Image())), Described(kind.Pixels));
+        // A converted picture is not what the file holds: unsaved, and
+        // closing asks to save it. The file as it is closes without a word.
+        QCOMPARE(window->Saved, !converted);
+        QCOMPARE(window->isWindowModified(), converted);
+        QCOMPARE(window->CloseQuery(), !converted);
+        if (converted)
+            QCOMPARE(boxes.Questions.last(), FormatText(T(text::child_window::AskSaveImage), path));
+        else
+            QVERIFY(boxes.Questions.isEmpty());
         delete window;
     }
 

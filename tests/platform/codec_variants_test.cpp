@@ -30,8 +30,6 @@ namespace {
 
 // ------------------------------------------------------------ files in memory
 
-using TReader = int32_t (*)(std::FILE*, uint64_t, imagelib::TProgress&, platform::UniqueMemoryBlock&);
-
 struct TColour {
     uint8_t B = 0, G = 0, R = 0, A = 255;
     friend bool operator==(const TColour&, const TColour&) = default;
@@ -44,14 +42,14 @@ struct TColour {
 // A reader's result for bytes handed over as a file, and the picture made.
 class TDecoded {
 public:
-    TDecoded(TReader reader, const std::vector<uint8_t>& bytes) {
+    TDecoded(imagelib::TImageReader reader, const std::vector<uint8_t>& bytes) {
         std::FILE* file = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
         if (!file) {
             ADD_FAILURE() << "no memory file";
             return;
         }
         imagelib::TProgress progress;
-        Result = reader(file, bytes.size(), progress, Dib);
+        Result = reader(file, bytes.size(), progress, Dib, {}, nullptr);
         std::fclose(file);
         if (Result != ImageIOOk) {
             EXPECT_FALSE(Dib) << "a failed read returned a picture";
