@@ -46,7 +46,10 @@ public:
     void NotifyRecorder(int) override {}
     QSize ClientAreaSize() const override { return Area.viewport()->size(); }
     QMdiArea* MdiArea() override { return &Area; }
+    THistoryBudget& HistoryBudget() override { return Budget; }
 
+    // Before the area: the windows in it hold histories of this budget.
+    THistoryBudget Budget{uint64_t(1) << 30};
     QMdiArea Area;
 };
 

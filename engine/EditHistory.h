@@ -117,6 +117,9 @@ public:
     // short.
     const TDIBImage* Before(const TDIBImage& current, std::unique_ptr<TDIBImage>& scratch) const;
 
+    // Whether Before has a picture to give.
+    bool HasBefore() const { return CanUndo() || Origin != nullptr; }
+
     // The memory the steps take.
     uint64_t MemoryBytes() const { return OwnBytes; }
     std::size_t UndoCount() const { return UndoSteps.size(); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class QMdiArea;
+class THistoryBudget;
 class QObject;
 
 class TImageWindowHost {
@@ -33,4 +34,6 @@ public:
     virtual QSize ClientAreaSize() const = 0;
     // The MDI area image windows join when they are created.
     virtual QMdiArea* MdiArea() = 0;
+    // The memory all image windows' undo histories share.
+    virtual THistoryBudget& HistoryBudget() = 0;
 };

@@ -133,7 +133,8 @@ void TImageView::resizeEvent(QResizeEvent* event) {
 // Creation and the image
 
 TfrmMDIChild::TfrmMDIChild(TImageWindowHost* host, uint8_t& toolMode)
-    : ToolMode(toolMode), Host(host), ModeCursor(Qt::ArrowCursor) {
+    : ToolMode(toolMode), Host(host), ModeCursor(Qt::ArrowCursor),
+      HistoryPtr(std::make_unique<TEditHistory>(host->HistoryBudget())) {
     setAttribute(Qt::WA_DeleteOnClose);
     ViewArea = new TImageView(*this);
     setWidget(ViewArea);
@@ -163,35 +164,6 @@ void TfrmMDIChild::TakeImage(std::unique_ptr<TDIBImage> image) {
     ImageHeight = ImagePtr->Height();
 }
 
-void TfrmMDIChild::ReplaceImage(std::unique_ptr<TDIBImage> image, const QString& fileName) {
-    if (!image)
-        return;
-    if (Tool.IsDragging()) {
-        TRect ignored;
-        Tool.EndDrag(ignored);
-    }
-    Dragging = false;
-    Regions.Clear();
-    Areas.Clear();
-    // A crop rectangle of the old picture means nothing on the new one.
-    Fragment = TRect{};
-    TakeImage(std::move(image));
-    Saved = false;
-    FileName = fileName;
-    SetZoom(1);
-    AdjustWindowSize();
-}
-
-void TfrmMDIChild::MarkSaved() {
-    Saved = true;
-    setWindowModified(false);
-}
-
-void TfrmMDIChild::Changed() {
-    Saved = false;
-    setWindowModified(true);
-    Canvas()->update();
-}
 
 QWidget* TfrmMDIChild::Canvas() const {
     return ViewArea->viewport();
@@ -412,25 +384,43 @@ QRect TfrmMDIChild::WindowRect(const TRect& rect) const {
 // ---------------------------------------------------------------------------
 // Painting
 
-void TfrmMDIChild::PaintView(QPainter& painter, const QRegion& region) {
-    const QRect picture(-ScrollX(), -ScrollY(), ViewWidth, ViewHeight);
+void TfrmMDIChild::PaintPicture(QPainter& painter, const TDIBImage& image, const QRegion& region) {
+    const QRect picture(-ScrollX(), -ScrollY(), ImageToView(image.Width(), Zoom), ImageToView(image.Height(), Zoom));
     const QColor background = Canvas()->palette().color(QPalette::Dark);
     for (const QRect& part : region - QRegion(picture))
         painter.fillRect(part, background);
-    if (!ImagePtr->IsEmpty()) {
-        for (const QRect& requested : region) {
-            const QRect part = requested & picture;
-            if (part.isEmpty())
-                continue;
-            if (PaintBuffer.width() < part.width() || PaintBuffer.height() < part.height())
-                PaintBuffer = QImage(std::max(PaintBuffer.width(), part.width()),
-                                     std::max(PaintBuffer.height(), part.height()), QImage::Format_RGB32);
-            RenderView(*ImagePtr, Zoom, part.translated(-picture.topLeft()), PaintBuffer);
-            painter.drawImage(part.topLeft(), PaintBuffer, QRect(QPoint(0, 0), part.size()));
-        }
+    if (image.IsEmpty())
+        return;
+    for (const QRect& requested : region) {
+        const QRect part = requested & picture;
+        if (part.isEmpty())
+            continue;
+        if (PaintBuffer.width() < part.width() || PaintBuffer.height() < part.height())
+            PaintBuffer = QImage(std::max(PaintBuffer.width(), part.width()),
+                                 std::max(PaintBuffer.height(), part.height()), QImage::Format_RGB32);
+        RenderView(image, Zoom, part.translated(-picture.topLeft()), PaintBuffer);
+        painter.drawImage(part.topLeft(), PaintBuffer, QRect(QPoint(0, 0), part.size()));
+    }
+}
+
+void TfrmMDIChild::PaintView(QPainter& painter, const QRegion& region) {
+    const TDIBImage* before = Split && !BeforeShown ? BeforePicture() : nullptr;
+    if (before) {
+        const QSize canvas = Canvas()->size();
+        const int x = SplitX();
+        PaintPicture(painter, *before, region & QRect(0, 0, x, canvas.height()));
+        PaintPicture(painter, ShownPicture(), region & QRect(x, 0, canvas.width() - x, canvas.height()));
+    } else {
+        PaintPicture(painter, ShownPicture(), region);
     }
     PaintOverlays(painter);
     Tool.PaintOutlines(painter);
+    if (before) {
+        // The divider: dark and light, to show on any picture.
+        const int x = SplitX();
+        painter.fillRect(QRect(x - 1, 0, 1, Canvas()->height()), Qt::black);
+        painter.fillRect(QRect(x, 0, 1, Canvas()->height()), Qt::white);
+    }
 }
 
 QRect TfrmMDIChild::LabelRect(const TRefRegionList& list, int index) const {
@@ -535,6 +525,10 @@ void TfrmMDIChild::ViewMousePress(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || Dragging)
         return;
     const QPoint point = event->position().toPoint();
+    if (OnDivider(point)) {
+        DraggingDivider = true;
+        return;
+    }
     if (!VisiblePicture().contains(point))
         return;
     const uint8_t mode = ToolMode;
@@ -566,7 +560,16 @@ void TfrmMDIChild::ViewMousePress(QMouseEvent* event) {
 
 void TfrmMDIChild::ViewMouseMove(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    if (DraggingDivider) {
+        SplitShare = std::clamp(double(point.x()) / std::max(Canvas()->width(), 1), 0.0, 1.0);
+        Canvas()->update();
+        return;
+    }
     ReportPixel(point);
+    if (!Dragging && OnDivider(point)) {
+        Canvas()->setCursor(QCursor(Qt::SplitHCursor));
+        return;
+    }
     if (!Dragging) {
         const uint8_t mode = ToolMode;
         OverRegionLabel = IsRegionMode(mode) && LabelAt(Regions, point) != nullptr;
@@ -588,6 +591,10 @@ void TfrmMDIChild::ViewMouseMove(QMouseEvent* event) {
 }
 
 void TfrmMDIChild::ViewMouseRelease(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && DraggingDivider) {
+        DraggingDivider = false;
+        return;
+    }
     if (event->button() != Qt::LeftButton || !Dragging)
         return;
     Dragging = false;
@@ -708,6 +715,10 @@ void TfrmMDIChild::BuildPopupMenu() {
     add(child_window::CopyImage, "mnCopyImage", &TfrmMDIChild::CopyImageFromMenu);
     Popup->addSeparator();
     add(child_window::Cancel, "mnCancel", nullptr);
+    // Last, so that the items above keep the places examples recorded them at.
+    Popup->addSeparator();
+    mnUndo = add(main_menu::Undo, "mnUndo", &TfrmMDIChild::UndoFromMenu);
+    mnRedo = add(main_menu::Redo, "mnRedo", &TfrmMDIChild::RedoFromMenu);
 }
 
 void TfrmMDIChild::UpdatePopupMenu() {
@@ -718,6 +729,10 @@ void TfrmMDIChild::UpdatePopupMenu() {
     const bool recording = Host->RecordingExample();
     ZoomInMenu->setEnabled(!recording);
     ZoomOutMenu->setEnabled(!recording);
+    mnUndo->setEnabled(History().CanUndo());
+    mnRedo->setEnabled(History().CanRedo());
+    // The host names the operations.
+    emit PopupShowing(mnUndo, mnRedo);
 }
 
 TfrmMDIChild::TFramePart TfrmMDIChild::FramePartAt(QPoint point) const {
@@ -765,6 +780,14 @@ void TfrmMDIChild::ZoomFromMenu(int n) {
     if (Host->RecordingExample())
         Host->NotifyRecorder(MessageRecorderPopup);
     SetZoom(n);
+}
+
+void TfrmMDIChild::UndoFromMenu() {
+    (void)Undo();
+}
+
+void TfrmMDIChild::RedoFromMenu() {
+    (void)Redo();
 }
 
 void TfrmMDIChild::CopyImageFromMenu() {

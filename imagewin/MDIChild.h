@@ -10,6 +10,7 @@
 
 #include "engine/CorrectImage.h"
 #include "engine/DIBImageUnit.h"
+#include "engine/EditHistory.h"
 #include "engine/Lists.h"
 #include "engine/Types.h"
 #include "imagewin/DrawTool.h"
@@ -105,6 +106,9 @@ public:
     int FrameHeight = 0;
     // The identity the main window gives the window.
     int WindowId = 0;
+    // Counts every change of the picture, for whoever keeps something
+    // computed from it.
+    int PictureChanges = 0;
 
     TDIBImage& Image() const { return *ImagePtr; }
     TImageView* View() const { return ViewArea; }
@@ -112,10 +116,43 @@ public:
     QMenu* PopupMenu() const { return Popup; }
 
     // Deletes all regions and areas and the crop rectangle, shows the new
-    // image at 1:1 and sizes the window to it. A null image is refused.
-    void ReplaceImage(std::unique_ptr<TDIBImage> image, const QString& fileName);
-    // The image was changed in place: unsaved, and painted anew.
+    // image at 1:1 and sizes the window to it, as a step the user can undo
+    // (operation tells the host which). A null image is refused.
+    void ReplaceImage(std::unique_ptr<TDIBImage> image, const QString& fileName, int operation);
+    // A result of the same size made from the picture takes its place, as a
+    // step the user can undo; regions and areas stay.
+    void CommitResult(std::unique_ptr<TDIBImage> result, int operation);
+    // The automatic points or the resolution of the picture were changed from
+    // before, as a step the user can undo.
+    void CommitFacts(const TImageFacts& before, int operation);
+    // The image was changed in place in a way no step records (memory was
+    // short): unsaved, painted anew, and the steps before can no longer be
+    // undone.
     void Changed();
+    // One step back or forward; false when there is none. A picture of
+    // another size loses its regions, areas and crop rectangle, which would
+    // lie elsewhere on it.
+    bool Undo();
+    bool Redo();
+    TEditHistory& History() const { return *HistoryPtr; }
+
+    // While shown, the picture as it was before the last step (or, in a
+    // window made by an operation, the picture it was made from) takes the
+    // place of the picture, at the same zoom and scroll position.
+    void ShowBefore(bool show);
+    bool ShowingBefore() const { return BeforeShown; }
+    // Before on the left of a divider the user can drag, after on its right.
+    void SetSplitView(bool split);
+    bool SplitView() const { return Split; }
+    // Where the divider stands, as a canvas x coordinate.
+    int SplitX() const;
+    // Whether a before picture exists to show.
+    bool HasBefore() const;
+    // A picture shown instead of the picture itself (the layer preview); null
+    // for none.
+    void SetPreview(std::unique_ptr<TDIBImage> preview);
+    const TDIBImage* Preview() const { return PreviewPicture.get(); }
+    bool HasPreview() const { return PreviewPicture != nullptr; }
     // The image now belongs to this file (after a save): name and caption follow.
     void SetFileName(const QString& fileName);
 
@@ -169,6 +206,10 @@ public:
 signals:
     // The pixel under the pointer, in image coordinates.
     void Pixel(int x, int y, int b, int g, int r);
+    // The picture changed, or a step was undone or redone.
+    void HistoryChanged();
+    // The popup menu is about to show its undo and redo items.
+    void PopupShowing(QAction* undo, QAction* redo);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -179,6 +220,16 @@ private:
     TfrmMDIChild(TImageWindowHost* host, uint8_t& toolMode);
 
     void TakeImage(std::unique_ptr<TDIBImage> image);
+    // After the picture changed through the history: saved state, size,
+    // regions and painting follow it.
+    void AfterHistoryMove(const QString& fileName);
+    // The picture a paint shows where it is not split, and the one it shows
+    // left of the divider.
+    const TDIBImage& ShownPicture() const;
+    const TDIBImage* BeforePicture() const;
+    void PaintPicture(QPainter& painter, const TDIBImage& image, const QRegion& region);
+    // Whether a canvas point lies on the split view's divider.
+    bool OnDivider(QPoint point) const;
     void BuildPopupMenu();
     void ComputeFrameSize();
     void FitOnCreation();
@@ -187,6 +238,8 @@ private:
     void RunPopupCommand(void (TfrmMDIChild::*command)());
     void ZoomFromMenu(int n);
     void CopyImageFromMenu();
+    void UndoFromMenu();
+    void RedoFromMenu();
 
     void ViewMousePress(QMouseEvent* event);
     void ViewMouseMove(QMouseEvent* event);
@@ -214,10 +267,21 @@ private:
     QAction* mnDeleteAllRegions = nullptr;
     QAction* mnDeleteArea = nullptr;
     QAction* mnDeleteAllAreas = nullptr;
+    QAction* mnUndo = nullptr;
+    QAction* mnRedo = nullptr;
     QCursor ModeCursor;
     // The mode and canvas point of the drag in progress.
     uint8_t DragMode = ToolNone;
     QPoint DragStart;
     // Reused between paints: converting into it needs no allocation.
     QImage PaintBuffer;
+    std::unique_ptr<TEditHistory> HistoryPtr;
+    bool BeforeShown = false;
+    bool Split = false;
+    // The divider's place as a share of the canvas width.
+    double SplitShare = 0.5;
+    bool DraggingDivider = false;
+    // A before picture rebuilt from a step's delta, kept while it is shown.
+    mutable std::unique_ptr<TDIBImage> BeforeScratch;
+    std::unique_ptr<TDIBImage> PreviewPicture;
 };

@@ -139,7 +139,7 @@ inline constexpr TCodeText CollectionErrorTexts[] = {
 // Main window menu captions; the collection panel's menu is in bottom_toolbar.
 namespace main_menu {
 inline constexpr char SectionName[] = "Main Menu";
-inline constexpr TTextSection Section{SectionName, 58};
+inline constexpr TTextSection Section{SectionName, 65};
 
 inline constexpr TTextId File{SectionName, 0, ""};
 inline constexpr TTextId Open{SectionName, 1, ""};
@@ -190,12 +190,20 @@ inline constexpr TTextId TranslateExample{SectionName, 54, ""};
 inline constexpr TTextId RotateClockwise{SectionName, 55, ""};
 inline constexpr TTextId RotateHalfTurn{SectionName, 56, ""};
 inline constexpr TTextId RotateCounterClockwise{SectionName, 57, ""};
+inline constexpr TTextId Edit{SectionName, 58, ""};
+// "%s" is the name of the operation the step undoes or redoes.
+inline constexpr TTextId Undo{SectionName, 59, "%s"};
+inline constexpr TTextId Redo{SectionName, 60, "%s"};
+inline constexpr TTextId UndoNone{SectionName, 61, ""};
+inline constexpr TTextId RedoNone{SectionName, 62, ""};
+inline constexpr TTextId CompareBeforeAfter{SectionName, 63, ""};
+inline constexpr TTextId LayerPreview{SectionName, 64, ""};
 } // namespace main_menu
 
 // Tool bar hints, unless the name says caption.
 namespace main_toolbar {
 inline constexpr char SectionName[] = "Main Toolbar";
-inline constexpr TTextSection Section{SectionName, 24};
+inline constexpr TTextSection Section{SectionName, 28};
 
 inline constexpr TTextId Open{SectionName, 0, ""};
 inline constexpr TTextId SaveAs{SectionName, 1, ""};
@@ -220,6 +228,10 @@ inline constexpr TTextId Repeat{SectionName, 20, ""};
 inline constexpr TTextId RepeatCaption{SectionName, 21, ""};
 inline constexpr TTextId ZoomToFitWindow{SectionName, 22, ""};
 inline constexpr TTextId CreateNewImageCaption{SectionName, 23, ""};
+inline constexpr TTextId Undo{SectionName, 24, ""};
+inline constexpr TTextId Redo{SectionName, 25, ""};
+inline constexpr TTextId Before{SectionName, 26, ""};
+inline constexpr TTextId LayerPreview{SectionName, 27, ""};
 } // namespace main_toolbar
 
 // The lower panel: references, operation list, groups, collection and gammas.

@@ -73,11 +73,11 @@ void TfrmMDIParent::mnRotateClick(uint8_t mode) {
     if (result == GeometryNoMemory)
         ShowErrorBox(T(text::common::ErrorNoMemory));
     if (result == GeometryDone && rotated)
-        PlaceGeometryResult(child, std::move(rotated));
+        PlaceGeometryResult(child, std::move(rotated), StepRotate);
     Busy = false;
 }
 
-void TfrmMDIParent::PlaceGeometryResult(TfrmMDIChild* source, std::unique_ptr<TDIBImage> result) {
+void TfrmMDIParent::PlaceGeometryResult(TfrmMDIChild* source, std::unique_ptr<TDIBImage> result, int operation) {
     // Turning, cropping and resampling keep the picture's tones, so the points
     // measured on the source stay its automatic points wherever the result
     // goes; a later correction then behaves the same in a new window and in
@@ -85,10 +85,12 @@ void TfrmMDIParent::PlaceGeometryResult(TfrmMDIChild* source, std::unique_ptr<TD
     result->Corrected = source->Image().Corrected;
     result->WhitePoint = source->Image().WhitePoint;
     result->BlackPoint = source->Image().BlackPoint;
-    if (ConfigSettings.CreateNewWindow)
-        CreateImageWindow(std::move(result));
-    else
-        source->ReplaceImage(std::move(result), NewUntitledName());
+    if (ConfigSettings.CreateNewWindow) {
+        if (TfrmMDIChild* created = CreateImageWindow(std::move(result)))
+            KeepOrigin(*created, source->Image());
+    } else {
+        source->ReplaceImage(std::move(result), NewUntitledName(), operation);
+    }
 }
 
 void TfrmMDIParent::mnImageResizeClick() {
@@ -114,7 +116,7 @@ void TfrmMDIParent::mnImageResizeClick() {
     if (result == GeometryNoMemory)
         ShowErrorBox(T(text::common::ErrorNoMemory));
     if (result == GeometryDone && resized)
-        PlaceGeometryResult(child, std::move(resized));
+        PlaceGeometryResult(child, std::move(resized), StepResize);
     Busy = false;
 }
 
@@ -124,8 +126,9 @@ void TfrmMDIParent::mnResolutionClick() {
         return;
     TResolutionForm form(child->Image(), ConfigSettings.ResolutionSource, ScreenPixelsPerInchX, ScreenPixelsPerInchY,
                          DefaultPrinterResolution(), this);
+    const TImageFacts before = FactsOf(child->Image());
     if (form.exec() == QDialog::Accepted)
-        child->Changed();
+        child->CommitFacts(before, StepResolution);
 }
 
 void TfrmMDIParent::tbInformationClick() {

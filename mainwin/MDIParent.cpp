@@ -87,6 +87,7 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
     });
     CreateMenus();
     CreateToolBar();
+    CreateEditCommands();
     CreateBottomPanel();
     CreateStatusLine();
     CreateGammaList();
@@ -269,6 +270,7 @@ void TfrmMDIParent::TranslateControls() {
     tbStart->setText(T(main_toolbar::StartCaption));
     tbRepeat->setText(T(main_toolbar::RepeatCaption));
     cmbCreateNewImage->setText(T(main_toolbar::CreateNewImageCaption));
+    TranslateEditCommands();
 
     btBlack->setToolTip(T(bottom_toolbar::BlackHint));
     btWhite->setToolTip(T(bottom_toolbar::WhiteHint));
@@ -529,6 +531,8 @@ bool TfrmMDIParent::eventFilter(QObject* watched, QEvent* event) {
     // While an example plays, the user's clicks and keys are swallowed.
     if (Playback && Playback->FilterEvent(watched, event))
         return true;
+    if (HandleBeforeKey(event))
+        return true;
     if (Recorder)
         Recorder->FilterEvent(watched, event);
     // A dialog narrower than its title would show it cut off.
@@ -596,6 +600,7 @@ void TfrmMDIParent::UpdateCommands() {
                         !(active->Regions.FindKind(RegionWhite) && active->Regions.FindKind(RegionBlack)));
     for (QAction* a : {mnShowPlayer, mnShowMaker})
         a->setEnabled(!anyOpen);
+    UpdateEditCommands();
 }
 
 TfrmMDIChild* TfrmMDIParent::ActiveImageWindow() const {
@@ -644,6 +649,7 @@ TfrmMDIChild* TfrmMDIParent::AddImageWindow(std::unique_ptr<TDIBImage> image, co
     TfrmMDIChild* child = TfrmMDIChild::Create(this, ToolMode, name, std::move(image), position);
     child->WindowId = NextWindowId++;
     connect(child, &TfrmMDIChild::Pixel, this, &TfrmMDIParent::ReportPixel);
+    ConnectEditCommands(child);
     Cascade = (Cascade + 1) % CascadePositions;
     if (ImageWindows().size() == 1)
         SetToolMode(ToolMode);

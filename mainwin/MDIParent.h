@@ -44,6 +44,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QRadioButton;
+class QTimer;
 class QToolButton;
 class TDIBImage;
 class TIntEdit;
@@ -210,7 +211,7 @@ public:
     void tbInformationClick();
     // Puts the result of a size-changing command where the settings say:
     // a new untitled window, or the active window under a new untitled name.
-    void PlaceGeometryResult(TfrmMDIChild* source, std::unique_ptr<TDIBImage> result);
+    void PlaceGeometryResult(TfrmMDIChild* source, std::unique_ptr<TDIBImage> result, int operation);
 
     TfrmMDIChild* ActiveImageWindow() const;
     QList<TfrmMDIChild*> ImageWindows() const;
@@ -254,6 +255,25 @@ public:
     void NotifyRecorder(int) override { Recorder->PopupCommand(); }
     QSize ClientAreaSize() const override;
     QMdiArea* MdiArea() override { return Mdi; }
+    THistoryBudget& HistoryBudget() override;
+
+    // --- undo, redo, before and after, the layer preview (EditCommands.cpp)
+    // What a step of the history did, besides the image operations 0 to 6.
+    enum TStepOperation { StepCrop = 100, StepRotate, StepResize, StepResolution };
+    // The operation's name in the Undo and Redo items.
+    QString StepName(int operation) const;
+    void mnUndoClick();
+    void mnRedoClick();
+    // The before picture of the active window while the button or key is held.
+    void ShowBefore(bool show);
+    // Computes the layer preview of the active window anew, or removes it when
+    // the preview is off or the chosen operation has no layer.
+    void UpdateLayerPreview();
+    // A window made by an operation shows its source, as it was, as "before".
+    void KeepOrigin(TfrmMDIChild& window, const TDIBImage& source);
+    QMenu* mmnEdit = nullptr;
+    QAction *mnUndo = nullptr, *mnRedo = nullptr, *mnCompareBeforeAfter = nullptr, *mnLayerPreview = nullptr;
+    QAction *tbUndo = nullptr, *tbRedo = nullptr, *tbBefore = nullptr, *tbLayerPreview = nullptr;
 
     // --- commands and controls, named as the program's texts name them
     QAction *mnOpen, *mnSaveAs, *mnAcquire, *mnSelectSource, *mnCopyImage, *mnPasteImage, *mnOpenPalette,
@@ -363,6 +383,18 @@ private:
     // The working parameters' controls, without the collection file.
     void ApplyConfigToControls();
     void CreateExampleCommands();
+    // The Edit menu after the Image menu, its tool buttons after the window
+    // buttons, and the split view and preview in the Window menu.
+    void CreateEditCommands();
+    void TranslateEditCommands();
+    void UpdateEditCommands();
+    // Ties a new image window's history to the commands.
+    void ConnectEditCommands(TfrmMDIChild* window);
+    // The B key held over the image windows.
+    bool HandleBeforeKey(QEvent* event);
+    QTimer* LayerPreviewTimer = nullptr;
+    // What the layer preview shown was computed from.
+    std::vector<int64_t> PreviewKey;
     void CreateRecordingCommands();
     void CreateMailCommands();
     void CreateScannerCommands();

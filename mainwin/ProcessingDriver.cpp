@@ -71,6 +71,9 @@ struct TfrmMDIParent::TOperationRun {
     TColorTriple BlackPoint;
     // In place: the engine has begun to change the image.
     bool Touched = false;
+    // In place, but into a picture of its own that then takes the image's
+    // place as a step the user can undo.
+    bool Undoable = false;
 };
 
 void TfrmMDIParent::tbStartClick() {
@@ -103,7 +106,12 @@ TProgressCallback TfrmMDIParent::EngineProgress() {
 
 bool TfrmMDIParent::PrepareTarget(TOperationRun& run) {
     if (!run.NewWindow) {
-        run.Target = &run.Source;
+        // The result is made beside the image, so that the image as it was
+        // becomes the step back; short of memory for that, the image is
+        // changed where it lies, as it always could be, and cannot be undone.
+        run.Copy = NewTargetLike(run.Source);
+        run.Undoable = run.Copy != nullptr;
+        run.Target = run.Undoable ? run.Copy.get() : &run.Source;
         return true;
     }
     run.Copy = NewTargetLike(run.Source);
@@ -140,6 +148,7 @@ bool TfrmMDIParent::RunImageOperation(int operation) {
                       nullptr,
                       window->Image().WhitePoint,
                       window->Image().BlackPoint,
+                      false,
                       false};
     bool produced = false;
     {
@@ -172,11 +181,16 @@ bool TfrmMDIParent::RunImageOperation(int operation) {
             run.Source.Corrected || operation == OperationCorrectImage || operation == OperationCorrectLayer;
         result.WhitePoint = run.WhitePoint;
         result.BlackPoint = run.BlackPoint;
-        if (run.NewWindow)
-            CreateImageWindow(std::move(run.Copy));
-        else
+        if (run.NewWindow) {
+            // The new window's "before" is its source as it was now.
+            if (TfrmMDIChild* created = CreateImageWindow(std::move(run.Copy)))
+                KeepOrigin(*created, run.Source);
+        } else if (run.Undoable) {
+            window->CommitResult(std::move(run.Copy), operation);
+        } else {
             window->Changed();
-    } else if (!run.NewWindow && run.Touched) {
+        }
+    } else if (!run.NewWindow && !run.Undoable && run.Touched) {
         // A run in place cannot be cancelled once it changes the image, but a
         // later step may still fail; what was done to the image must show and
         // must not be lost unsaved.
@@ -369,7 +383,7 @@ void TfrmMDIParent::CutFragment() {
     if (result == GeometryDone && cropped) {
         window->Fragment = TRect{};
         window->Canvas()->update();
-        PlaceGeometryResult(window, std::move(cropped));
+        PlaceGeometryResult(window, std::move(cropped), StepCrop);
     }
     Busy = false;
 }

@@ -54,6 +54,7 @@ public:
     void NotifyRecorder(int message) override { RecorderMessages.push_back(message); }
     QSize ClientAreaSize() const override { return Area.viewport()->size(); }
     QMdiArea* MdiArea() override { return &Area; }
+    THistoryBudget& HistoryBudget() override { return Budget; }
 
     bool event(QEvent* event) override {
         if (event->type() <= QEvent::User || event->type() > QEvent::MaxUser)
@@ -66,6 +67,8 @@ public:
         return true;
     }
 
+    // Before the area: the windows in it hold histories of this budget.
+    THistoryBudget Budget{uint64_t(1) << 30};
     QMdiArea Area;
     TColorRef CollectionColor = RGBColor(200, 100, 50);
     bool Prompt = true;

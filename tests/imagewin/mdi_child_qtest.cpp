@@ -232,7 +232,7 @@ private slots:
         TfrmMDIChild* window =
             TfrmMDIChild::Create(Host.get(), Mode, PictureName, MakeImage(image.width(), image.height()), position);
         if (replacement.isValid())
-            window->ReplaceImage(MakeImage(replacement.width(), replacement.height()), PictureName);
+            window->ReplaceImage(MakeImage(replacement.width(), replacement.height()), PictureName, 0);
         const QRect workspace(QPoint(0, 0), Host->ClientAreaSize());
         QVERIFY2(workspace.contains(window->geometry()),
                  qPrintable(QStringLiteral("%1,%2 %3x%4")
@@ -790,7 +790,7 @@ private slots:
         window->Regions.Add(testimages::MakeRegion(RegionWhite, TRect{1, 1, 2, 2}));
         window->Areas.Add(testimages::MakeRegion(RegionInternalArea, TRect{1, 1, 20, 20}));
         window->Fragment = TRect{5, 5, 250, 150};
-        window->ReplaceImage(MakeImage(50, 40), QStringLiteral("/other/cut.bmp"));
+        window->ReplaceImage(MakeImage(50, 40), QStringLiteral("/other/cut.bmp"), 0);
         QCOMPARE(window->Regions.Count(), 0);
         QCOMPARE(window->Areas.Count(), 0);
         QCOMPARE(window->Fragment, TRect{});
@@ -803,7 +803,7 @@ private slots:
         QCOMPARE(window->size(), QSize(50 + window->FrameWidth, 40 + window->FrameHeight));
 
         window->Saved = true;
-        window->ReplaceImage(nullptr, QStringLiteral("none"));
+        window->ReplaceImage(nullptr, QStringLiteral("none"), 0);
         QCOMPARE(window->Image().Width(), 50);
         QVERIFY(window->Saved);
         window->Changed();

@@ -247,7 +247,7 @@ private slots:
         from = example.Count();
         QTimer::singleShot(100, this, [] {
             if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                QAction* cancel = popup->actions().constLast();
+                QAction* cancel = popup->findChild<QAction*>(QStringLiteral("mnCancel"));
                 popup->close();
                 cancel->trigger();
             }
