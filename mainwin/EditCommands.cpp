@@ -122,8 +122,7 @@ void TfrmMDIParent::CreateEditCommands() {
     connect(mnRedo, &QAction::triggered, this, &TfrmMDIParent::mnRedoClick);
 
     // The views, in the Window menu above its list of windows.
-    const QList<QAction*> windowItems = mmnWindows->actions();
-    QAction* listSeparator = windowItems[windowItems.indexOf(mnZoomToFitWindow) + 1];
+    QAction* listSeparator = mnWindowListSeparator;
     mnCompareBeforeAfter = new QAction(this);
     mnCompareBeforeAfter->setCheckable(true);
     mnLayerPreview = new QAction(this);
@@ -138,17 +137,13 @@ void TfrmMDIParent::CreateEditCommands() {
             child->SetSplitView(split);
     });
 
-    // The buttons after the window buttons: the ones before keep their
-    // places, and with them the reference recorded examples are scaled by.
+    // The buttons at the end of the bar: the ones before keep their places,
+    // and with them the reference recorded examples are scaled by; and where
+    // the window is too narrow for the bar, these are the ones that move into
+    // its overflow menu, not the check box examples click.
     auto* bar = findChild<QToolBar*>(QStringLiteral("MainToolbar"));
-    const QList<QAction*> barItems = bar->actions();
-    QAction* checkBoxSeparator = barItems[barItems.indexOf(tbCloseAll) + 1];
-    bar->insertSeparator(checkBoxSeparator);
-    auto button = [bar, checkBoxSeparator](const char* icon) {
-        auto* a = new QAction(ToolIcon(icon), QString(), bar);
-        bar->insertAction(checkBoxSeparator, a);
-        return a;
-    };
+    bar->addSeparator();
+    auto button = [bar](const char* icon) { return bar->addAction(ToolIcon(icon), QString()); };
     tbUndo = button("tbUndo");
     tbRedo = button("tbRedo");
     tbBefore = button("tbBefore");

@@ -285,7 +285,7 @@ public:
     QAction *mnImageResize, *mnResolution, *mnRotate90, *mnRotate180, *mnRotate270, *mnConvertToGray,
         *mnPanorama;
     QAction* mmnOptions;
-    QAction *mnTile, *mnCascade, *mnCloseAll, *mnAdustWindowSize, *mnZoomToFitWindow;
+    QAction *mnTile, *mnCascade, *mnCloseAll, *mnAdustWindowSize, *mnZoomToFitWindow, *mnWindowListSeparator;
     std::array<QAction*, 15> mnExample{};
     QAction *mnShowPlayer, *mnShowMaker, *mnTranslateExample;
     QMenu* popmnClipboard;

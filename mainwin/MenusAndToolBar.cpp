@@ -144,11 +144,11 @@ void TfrmMDIParent::CreateMenus() {
         if (TfrmMDIChild* child = ActiveImageWindow())
             child->ZoomToFitWindow();
     });
-    mmnWindows->addSeparator();
+    mnWindowListSeparator = mmnWindows->addSeparator();
     // The window list below the separator follows the open image windows.
     connect(mmnWindows, &QMenu::aboutToShow, this, [this] {
         const QList<QAction*> actions = mmnWindows->actions();
-        for (int i = actions.indexOf(mnZoomToFitWindow) + 2; i < actions.size(); ++i)
+        for (int i = actions.indexOf(mnWindowListSeparator) + 1; i < actions.size(); ++i)
             mmnWindows->removeAction(actions[i]);
         int number = 1;
         for (TfrmMDIChild* child : ImageWindows()) {

@@ -337,7 +337,10 @@ private slots:
         QTest::keyRelease(window->Canvas(), Qt::Key_B);
         QVERIFY(!window->ShowingBefore());
 
-        // Side by side: before left of the divider, after right of it.
+        // Side by side: before left of the divider, after right of it. The
+        // Window menu keeps the switch when it lists the windows.
+        emit w.mmnWindows->aboutToShow();
+        QVERIFY(w.mmnWindows->actions().contains(w.mnCompareBeforeAfter));
         Run(w.mnCompareBeforeAfter);
         QVERIFY(window->SplitView());
         const int divider = window->SplitX();
