@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -65,6 +66,17 @@ public:
     }
     std::map<std::string, double> Medians;
 };
+
+// Prints each median after the report, with its ratio to the "memcpy"
+// benchmark of the same run; nothing when that did not run.
+inline void PrintRatiosToCopy(const TMedianReporter& reporter, const char* heading) {
+    const auto baseline = reporter.Medians.find("memcpy");
+    if (baseline == reporter.Medians.end() || baseline->second <= 0)
+        return;
+    std::printf("\n%-50s %12s %10s\n", heading, "median ms", "x memcpy");
+    for (const auto& [name, time] : reporter.Medians)
+        std::printf("%-50s %12.2f %10.2f\n", name.c_str(), time, time / baseline->second);
+}
 
 // Seven repetitions reported as aggregates in milliseconds, unless the
 // command line says otherwise.

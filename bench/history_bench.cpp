@@ -136,12 +136,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto baseline = reporter.Medians.find("memcpy");
-    if (baseline == reporter.Medians.end() || baseline->second <= 0)
-        return 0;
-    std::printf("\n%-50s %12s %10s\n", "6000 x 4000, 24 bits", "median ms", "x memcpy");
-    for (const auto& [name, time] : reporter.Medians)
-        std::printf("%-50s %12.2f %10.2f\n", name.c_str(), time, time / baseline->second);
+    PrintRatiosToCopy(reporter, "6000 x 4000, 24 bits");
     const double pictureBytes = double(Picture().ImageSize());
     std::printf("\n%-50s %12s %10s\n", "memory of one step", "MB", "x picture");
     for (const auto& [name, bytes] : StepBytes)

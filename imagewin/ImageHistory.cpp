@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -63,18 +64,18 @@ void TfrmMDIChild::MarkSaved() {
 }
 
 bool TfrmMDIChild::Undo() {
-    BeforeScratch.reset();
-    const std::optional<TStepInfo> step = History().Undo(ImagePtr);
-    if (step)
-        AfterHistoryMove(QString::fromStdString(step->NameBefore));
-    return step.has_value();
+    return MoveInHistory(true);
 }
 
 bool TfrmMDIChild::Redo() {
+    return MoveInHistory(false);
+}
+
+bool TfrmMDIChild::MoveInHistory(bool back) {
     BeforeScratch.reset();
-    const std::optional<TStepInfo> step = History().Redo(ImagePtr);
+    const std::optional<TStepInfo> step = back ? History().Undo(ImagePtr) : History().Redo(ImagePtr);
     if (step)
-        AfterHistoryMove(QString::fromStdString(step->NameAfter));
+        AfterHistoryMove(QString::fromStdString(back ? step->NameBefore : step->NameAfter));
     return step.has_value();
 }
 
@@ -153,7 +154,7 @@ void TfrmMDIChild::SetSplitView(bool split) {
 }
 
 int TfrmMDIChild::SplitX() const {
-    return int(SplitShare * Canvas()->width());
+    return int(std::lround(SplitShare * Canvas()->width()));
 }
 
 void TfrmMDIChild::SetPreview(std::unique_ptr<TDIBImage> preview) {

@@ -223,6 +223,7 @@ private:
     // After the picture changed through the history: saved state, size,
     // regions and painting follow it.
     void AfterHistoryMove(const QString& fileName);
+    bool MoveInHistory(bool back);
     // The picture a paint shows where it is not split, and the one it shows
     // left of the divider.
     const TDIBImage& ShownPicture() const;

@@ -346,6 +346,15 @@ private slots:
         const int divider = window->SplitX();
         QVERIFY(divider > 5 && divider < Width);
         QCOMPARE(CanvasPixel(*window, 5, 5), Rgb(patchBefore));
+        // Dragged left of the patch, the divider shows it as it is now; no
+        // mark is drawn by the drag.
+        w.SetToolMode(ToolLayerArea);
+        QTest::mousePress(window->Canvas(), Qt::LeftButton, {}, QPoint(divider, 20));
+        QTest::mouseMove(window->Canvas(), QPoint(2, 20));
+        QTest::mouseRelease(window->Canvas(), Qt::LeftButton, {}, QPoint(2, 20));
+        QCOMPARE(window->SplitX(), 2);
+        QCOMPARE(window->Regions.Count(), 1);
+        QCOMPARE(CanvasPixel(*window, 5, 5), Rgb(patchAfter));
         Run(w.mnUndo);
         Run(w.mnCompareBeforeAfter);
         QVERIFY(!window->SplitView());
