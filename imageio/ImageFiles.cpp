@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "imageio/ImageFiles.h"
 #include "imageio/ImagePreview.h"
+#include "imageio/SavedMetadata.h"
 #include "imageio/StoredPicture.h"
 
 #include "imageio/JPEGOptionsUnit.h"
@@ -207,11 +208,16 @@ bool OpenImageFile(TImageFileHost& host, const QString& fileName) {
         ShowErrorBox(IOErrorText(result));
         return false;
     }
+    // A camera's picture is shown as the camera meant it, and its metadata
+    // goes with it to the file it is saved to.
+    std::shared_ptr<const platform::TImageMetadata> metadata = ReadMetadata(fileName);
+    TurnUprightAsStored(image, metadata.get());
     cursor.Change(Qt::WaitCursor);
     image->ComputeBlackWhitePoints();
     TfrmMDIChild* window = host.CreateImageWindow(std::move(image), fileName);
     if (!window)
         return false;
+    window->Metadata = std::move(metadata);
     // A converted picture is not what the file holds, so closing it asks
     // whether to save; one that opened as it is counts as saved.
     if (reason == TConvertReason::None)
@@ -245,6 +251,10 @@ bool SaveImageFile(TImageFileHost& host, TfrmMDIChild& window, const QString& fi
         ShowErrorBox(IOErrorText(result));
     if (result != ImageIOOk)
         return false;
+    // Without its metadata the picture is still saved; formats that cannot
+    // hold it simply go without.
+    if (window.Metadata)
+        (void)WriteMetadataInto(fileName, *window.Metadata, window.Image().Width(), window.Image().Height());
     host.SetImageDirectory(QFileInfo(fileName).absolutePath());
     window.SetFileName(fileName);
     window.MarkSaved();

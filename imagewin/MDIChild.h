@@ -14,6 +14,7 @@
 #include "engine/Lists.h"
 #include "engine/Types.h"
 #include "imagewin/DrawTool.h"
+#include "platform/ImageMetadata.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>
@@ -106,6 +107,9 @@ public:
     int FrameHeight = 0;
     // The identity the main window gives the window.
     int WindowId = 0;
+    // What the picture's file said besides its pixels (EXIF, XMP, colour
+    // profile); written into the file it is saved to. Null when nothing.
+    std::shared_ptr<const platform::TImageMetadata> Metadata;
     // Counts every change of the picture, for whoever keeps something
     // computed from it.
     int PictureChanges = 0;

@@ -86,8 +86,10 @@ void TfrmMDIParent::PlaceGeometryResult(TfrmMDIChild* source, std::unique_ptr<TD
     result->WhitePoint = source->Image().WhitePoint;
     result->BlackPoint = source->Image().BlackPoint;
     if (ConfigSettings.CreateNewWindow) {
-        if (TfrmMDIChild* created = CreateImageWindow(std::move(result)))
+        if (TfrmMDIChild* created = CreateImageWindow(std::move(result))) {
             KeepOrigin(*created, source->Image());
+            created->Metadata = source->Metadata;
+        }
     } else {
         source->ReplaceImage(std::move(result), NewUntitledName(), operation);
     }

@@ -183,8 +183,10 @@ bool TfrmMDIParent::RunImageOperation(int operation) {
         result.BlackPoint = run.BlackPoint;
         if (run.NewWindow) {
             // The new window's "before" is its source as it was now.
-            if (TfrmMDIChild* created = CreateImageWindow(std::move(run.Copy)))
+            if (TfrmMDIChild* created = CreateImageWindow(std::move(run.Copy))) {
                 KeepOrigin(*created, run.Source);
+                created->Metadata = window->Metadata;
+            }
         } else if (run.Undoable) {
             window->CommitResult(std::move(run.Copy), operation);
         } else {

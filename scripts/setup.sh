@@ -11,7 +11,7 @@ HUEBROOK_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
   qt6-svg-dev
   qt6-translations-l10n
-  libjpeg62-turbo-dev libpng-dev libtiff-dev
+  libjpeg62-turbo-dev libpng-dev libtiff-dev libexiv2-dev
   libjpeg-turbo-progs
   libsane-dev
   poppler-utils
