@@ -5,6 +5,7 @@
 #include "imageio/ImageUnits.h"
 #include "lang/LanguageUnit.h"
 #include "lang/TextIds.h"
+#include "platform/ImageMetadata.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -16,7 +17,9 @@ QString T(const TTextId& id) {
 }
 } // namespace
 
-TImageInformationForm::TImageInformationForm(const TDIBImage& image, QWidget* parent) : QDialog(parent) {
+TImageInformationForm::TImageInformationForm(const TDIBImage& image, QWidget* parent,
+                                             const platform::TImageMetadata* metadata)
+    : QDialog(parent) {
     using namespace text;
     setWindowTitle(T(image_information::Caption));
     auto* form = new QFormLayout(this);
@@ -35,6 +38,28 @@ TImageInformationForm::TImageInformationForm(const TDIBImage& image, QWidget* pa
     form->addRow(T(common::Height) + QLatin1Char(':'), lbHeight);
     form->addRow(T(common::Resolution) + QLatin1Char(':'), lbResolution);
     form->addRow(T(image_information::FullSize), lbFullSize);
+    // Below the picture's own facts, so that a picture without metadata shows
+    // the dialog as it always was.
+    if (metadata) {
+        const auto text = [metadata](const char* key) { return QString::fromStdString(metadata->ExifText(key)); };
+        const QString camera = QStringList{text("Exif.Image.Make"), text("Exif.Image.Model")}.join(QLatin1Char(' '));
+        const std::pair<TTextId, QString> rows[] = {
+            {image_information::Camera, camera.trimmed()},
+            {image_information::Lens, text("Exif.Photo.LensModel")},
+            {image_information::Taken, text("Exif.Photo.DateTimeOriginal")},
+            {image_information::ExposureTime, text("Exif.Photo.ExposureTime")},
+            {image_information::Aperture, text("Exif.Photo.FNumber")},
+            {image_information::Sensitivity, text("Exif.Photo.ISOSpeedRatings")},
+            {image_information::FocalLength, text("Exif.Photo.FocalLength")},
+        };
+        for (const auto& [label, value] : rows)
+            if (!value.isEmpty()) {
+                auto* field = new QLabel(value, this);
+                field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                CameraFields << field;
+                form->addRow(T(label), field);
+            }
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     form->addRow(buttons);

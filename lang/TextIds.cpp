@@ -341,6 +341,13 @@ constexpr TTextId Ids[] = {
     image_information::Caption,
     image_information::BitDepth,
     image_information::FullSize,
+    image_information::Camera,
+    image_information::Lens,
+    image_information::Taken,
+    image_information::ExposureTime,
+    image_information::Aperture,
+    image_information::Sensitivity,
+    image_information::FocalLength,
 
     panorama::Caption,
     panorama::ZoomInHint,

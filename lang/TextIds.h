@@ -466,11 +466,19 @@ inline constexpr TTextId NoPrinter{SectionName, 8, ""}; // in place of the print
 
 namespace image_information {
 inline constexpr char SectionName[] = "Image Information";
-inline constexpr TTextSection Section{SectionName, 3};
+inline constexpr TTextSection Section{SectionName, 10};
 
 inline constexpr TTextId Caption{SectionName, 0, ""};
 inline constexpr TTextId BitDepth{SectionName, 1, ""};
 inline constexpr TTextId FullSize{SectionName, 2, ""};
+// The camera's fields from a photograph's EXIF data.
+inline constexpr TTextId Camera{SectionName, 3, ""};
+inline constexpr TTextId Lens{SectionName, 4, ""};
+inline constexpr TTextId Taken{SectionName, 5, ""};
+inline constexpr TTextId ExposureTime{SectionName, 6, ""};
+inline constexpr TTextId Aperture{SectionName, 7, ""};
+inline constexpr TTextId Sensitivity{SectionName, 8, ""};
+inline constexpr TTextId FocalLength{SectionName, 9, ""};
 } // namespace image_information
 
 namespace panorama {

@@ -135,7 +135,7 @@ void TfrmMDIParent::mnResolutionClick() {
 
 void TfrmMDIParent::tbInformationClick() {
     if (TfrmMDIChild* child = ActiveImageWindow()) {
-        TImageInformationForm form(child->Image(), this);
+        TImageInformationForm form(child->Image(), this, child->Metadata.get());
         form.exec();
     }
 }

@@ -7,10 +7,12 @@
 #include "imageio/FileHostTesting.h"
 #include "imageio/ImageFiles.h"
 #include "imageio/ImageIO.h"
+#include "imageio/ImageInformation.h"
 #include "lang/LanguageUnit.h"
 #include "lang/MessageBoxes.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -137,6 +139,23 @@ private slots:
         auto reopened = std::make_unique<TDIBImage>();
         QCOMPARE(ImportFile(*reopened, saved, {}), 0);
         QCOMPARE(reopened->Width(), 24);
+        delete window;
+    }
+
+    void theInformationDialogShowsTheCamera() {
+        const auto picture = testimages::Random(12, 8, 2);
+        const QString source = CameraFile(QStringLiteral("camera.jpg"), 1, *picture);
+        TFakeFileHost host;
+        QVERIFY(OpenImageFile(host, source));
+        TfrmMDIChild* window = host.Created.constFirst();
+        TImageInformationForm form(window->Image(), nullptr, window->Metadata.get());
+        QStringList shown;
+        for (const QLabel* field : form.CameraFields)
+            shown << field->text();
+        QCOMPARE(shown, (QStringList{"Quillfen Test Camera 7", "2026:07:14 18:02:33", "1/250 s", "F5.6", "200"}));
+        // A picture without metadata shows the dialog as ever.
+        TImageInformationForm plain(window->Image());
+        QVERIFY(plain.CameraFields.isEmpty());
         delete window;
     }
 
