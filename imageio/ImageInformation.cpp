@@ -42,7 +42,9 @@ TImageInformationForm::TImageInformationForm(const TDIBImage& image, QWidget* pa
     // the dialog as it always was.
     if (metadata) {
         const auto text = [metadata](const char* key) { return QString::fromStdString(metadata->ExifText(key)); };
-        const QString camera = QStringList{text("Exif.Image.Make"), text("Exif.Image.Model")}.join(QLatin1Char(' '));
+        // Many makers repeat their name in the model ("Canon" "Canon EOS 400D").
+        const QString make = text("Exif.Image.Make").trimmed(), model = text("Exif.Image.Model").trimmed();
+        const QString camera = model.startsWith(make, Qt::CaseInsensitive) ? model : make + QLatin1Char(' ') + model;
         const std::pair<TTextId, QString> rows[] = {
             {image_information::Camera, camera.trimmed()},
             {image_information::Lens, text("Exif.Photo.LensModel")},
