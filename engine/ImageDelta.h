@@ -21,8 +21,6 @@ public:
     bool IsEmpty() const { return Runs.empty(); }
     // What the delta holds in memory.
     std::size_t MemoryBytes() const { return Runs.size() * sizeof(TRun) + Bytes.size(); }
-    // The bytes that differ, with the equal bytes between close runs.
-    std::size_t ChangedBytes() const { return Bytes.size(); }
 
 private:
     struct TRun {

@@ -97,6 +97,15 @@ private:
         return path;
     }
 
+    // The camera file opened as the user opens it; null when it did not open.
+    TfrmMDIChild* OpenCameraFile(TFakeFileHost& host, const QString& name, int orientation,
+                                 const TDIBImage& picture) {
+        const QString source = CameraFile(name, orientation, picture);
+        if (source.isEmpty() || !OpenImageFile(host, source) || host.Created.isEmpty())
+            return nullptr;
+        return host.Created.constFirst();
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(Folder.isValid());
@@ -113,11 +122,9 @@ private slots:
     void metadataSurvivesOpenAndSave() {
         QFETCH(QString, extension);
         const auto picture = testimages::Random(24, 16, 5);
-        const QString source = CameraFile("camera" + extension, 1, *picture);
-        QVERIFY(!source.isEmpty());
         TFakeFileHost host;
-        QVERIFY(OpenImageFile(host, source));
-        TfrmMDIChild* window = host.Created.constFirst();
+        TfrmMDIChild* window = OpenCameraFile(host, "camera" + extension, 1, *picture);
+        QVERIFY(window);
         QVERIFY(window->Metadata);
         QCOMPARE(window->Metadata->ExifText("Exif.Image.Model"), std::string("Test Camera 7"));
 
@@ -144,10 +151,9 @@ private slots:
 
     void theInformationDialogShowsTheCamera() {
         const auto picture = testimages::Random(12, 8, 2);
-        const QString source = CameraFile(QStringLiteral("camera.jpg"), 1, *picture);
         TFakeFileHost host;
-        QVERIFY(OpenImageFile(host, source));
-        TfrmMDIChild* window = host.Created.constFirst();
+        TfrmMDIChild* window = OpenCameraFile(host, QStringLiteral("camera.jpg"), 1, *picture);
+        QVERIFY(window);
         TImageInformationForm form(window->Image(), nullptr, window->Metadata.get());
         QStringList shown;
         for (const QLabel* field : form.CameraFields)
@@ -161,10 +167,9 @@ private slots:
 
     void aTurnedPhotoOpensUprightAndIsSavedSo() {
         const auto stored = testimages::Random(30, 20, 9);
-        const QString source = CameraFile(QStringLiteral("sideways.png"), 6, *stored);
         TFakeFileHost host;
-        QVERIFY(OpenImageFile(host, source));
-        TfrmMDIChild* window = host.Created.constFirst();
+        TfrmMDIChild* window = OpenCameraFile(host, QStringLiteral("sideways.png"), 6, *stored);
+        QVERIFY(window);
         // Turned a quarter clockwise: the stored bottom-left corner is the
         // top-left one on the screen.
         QCOMPARE(window->Image().Width(), 20);
