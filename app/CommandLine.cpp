@@ -52,6 +52,13 @@ TCommandLine ParseCommandLine(const QStringList& arguments, const QString& worki
                 result.Action = TCommandLine::TAction::ShowHelp;
                 return result;
             }
+            if (argument == QLatin1String("--batch")) {
+                result.Action = TCommandLine::TAction::Batch;
+                // Pictures named before --batch belong to the batch too.
+                result.BatchArguments = result.Files + arguments.mid(i + 1);
+                result.Files.clear();
+                return result;
+            }
             if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
                 result.Action = TCommandLine::TAction::ShowVersion;
                 return result;
@@ -82,6 +89,7 @@ QString CommandLineHelp(const QString& program) {
                           "opens in its own image window.\n"
                           "\n"
                           "  -h, --help     show this help and exit\n"
-                          "  -v, --version  show the version and exit\n")
+                          "  -v, --version  show the version and exit\n"
+                          "  --batch        correct pictures without a window (see below)\n")
         .arg(program);
 }

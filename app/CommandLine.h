@@ -9,10 +9,12 @@
 #include <QStringList>
 
 struct TCommandLine {
-    enum class TAction { Start, ShowHelp, ShowVersion, Fail };
+    enum class TAction { Start, ShowHelp, ShowVersion, Fail, Batch };
     TAction Action = TAction::Start;
     // Image files to open after start-up, as absolute paths, in the order given.
     QStringList Files;
+    // For Batch: everything after --batch, for the batch's own reader.
+    QStringList BatchArguments;
     // For Fail: what was wrong, one line.
     QString Error;
 };

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
+#include "batch/BatchOptions.h"
+#include "batch/BatchRun.h"
 #include "lang/LanguageUnit.h"
 #include "mainwin/MDIParent.h"
 
@@ -11,6 +13,36 @@
 
 #include <cstdio>
 
+namespace {
+
+void NameApplication() {
+    QCoreApplication::setApplicationName(
+        QStringLiteral("%1 %2").arg(QLatin1String(ProductName), QLatin1String(ProductVersion)));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillfen Studio"));
+}
+
+// The batch needs no display: only the settings store, under the program's
+// names, so that it finds the working parameters the program stored.
+int RunBatchCommand(int argc, char** argv, const QString& program, const QStringList& arguments) {
+    const TBatchArguments batch = ParseBatchArguments(arguments, QDir::currentPath());
+    switch (batch.Action) {
+    case TBatchArguments::TAction::ShowHelp:
+        std::fputs(BatchHelp(program).toLocal8Bit().constData(), stdout);
+        return 0;
+    case TBatchArguments::TAction::Fail:
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.toLocal8Bit().constData(),
+                     batch.Error.toLocal8Bit().constData(), program.toLocal8Bit().constData());
+        return BatchUsageError;
+    case TBatchArguments::TAction::Run:
+        break;
+    }
+    QCoreApplication application(argc, argv);
+    NameApplication();
+    return RunBatch(batch.Options, program, stderr);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -19,7 +51,8 @@ int main(int argc, char** argv) {
     const QString program = QFileInfo(arguments.value(0, QStringLiteral("huebrook"))).fileName();
     switch (commandLine.Action) {
     case TCommandLine::TAction::ShowHelp:
-        std::fputs(CommandLineHelp(program).toLocal8Bit().constData(), stdout);
+        std::printf("%s\n%s", CommandLineHelp(program).toLocal8Bit().constData(),
+                    BatchHelp(program).toLocal8Bit().constData());
         return 0;
     case TCommandLine::TAction::ShowVersion:
         std::printf("%s %s\n", ProductName, ProductVersion);
@@ -28,13 +61,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.toLocal8Bit().constData(),
                      commandLine.Error.toLocal8Bit().constData(), program.toLocal8Bit().constData());
         return 2;
+    case TCommandLine::TAction::Batch:
+        return RunBatchCommand(argc, argv, program, commandLine.BatchArguments);
     case TCommandLine::TAction::Start:
         break;
     }
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("%1 %2").arg(QLatin1String(ProductName), QLatin1String(ProductVersion)));
-    QApplication::setOrganizationName(QStringLiteral("Quillfen Studio"));
+    NameApplication();
     // The desktop's launcher entry and the running window are known as one.
     QGuiApplication::setDesktopFileName(QStringLiteral("studio.quillfen.Huebrook"));
     QApplication::setWindowIcon(QIcon::fromTheme(

@@ -95,6 +95,10 @@ int32_t ImportStoredFile(platform::UniqueMemoryBlock& block, TStoredForm& stored
 int32_t ExportFile(const TDIBImage& image, const QString& fileName, const TProgressCallback& progress,
                    const TExportOptions& options) {
     TRecordFields fields(fileName, ExportFormatFlags(fileName, options), progress);
+    // The library refuses a quality above 100; a damaged setting falls back
+    // to the level instead of failing the save.
+    if (options.JPEGQualityPercent >= 1 && options.JPEGQualityPercent <= 100)
+        fields.Record.JPEGQualityPercent = uint8_t(options.JPEGQualityPercent);
     fields.Record.Dib = image.MemoryHandle;
     if (!image.MemoryHandle) {
         fields.Record.Info = image.Info;

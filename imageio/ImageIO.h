@@ -17,8 +17,9 @@
 // matching format.
 struct TExportOptions {
     bool PNGInterlaced = false;
-    int32_t TIFFCompression = 0; // 0 uncompressed, 1 PackBits; other values add nothing
-    int32_t JPEGQuality = 8;     // level 1 to 9, level n being n x 10 per cent
+    int32_t TIFFCompression = 0;    // 0 uncompressed, 1 PackBits; other values add nothing
+    int32_t JPEGQuality = 8;        // level 1 to 9, level n being n x 10 per cent
+    int32_t JPEGQualityPercent = 0; // 1 to 100 overrides JPEGQuality
 };
 
 // ImportFile and ExportFile give 0 for success, this when the user stopped
@@ -47,7 +48,8 @@ uint32_t ExportFormatFlags(const QString& fileName, const TExportOptions& option
 [[nodiscard]] int32_t ImportStoredFile(platform::UniqueMemoryBlock& block, TStoredForm& stored,
                                        const QString& fileName, const TProgressCallback& progress);
 // Writes the image, which only lends its pixels; a packed image hands over
-// its block, any other its header and rows.
+// its block, any other its header and rows. A JPEGQualityPercent outside 1
+// to 100 leaves the quality to the level, as 0 does.
 [[nodiscard]] int32_t ExportFile(const TDIBImage& image, const QString& fileName,
                                  const TProgressCallback& progress, const TExportOptions& options);
 

@@ -83,6 +83,10 @@ constexpr TTextId Ids[] = {
     common::HelpBack,
     common::HelpForward,
     common::AskConvertTo24Bit,
+    common::ErrorNotPreset,
+    common::ErrorPresetVersion,
+    common::ErrorPresetRead,
+    common::ErrorPresetWrite,
 
     main_menu::File,
     main_menu::Open,
@@ -148,6 +152,8 @@ constexpr TTextId Ids[] = {
     main_menu::RedoNone,
     main_menu::CompareBeforeAfter,
     main_menu::LayerPreview,
+    main_menu::LoadPreset,
+    main_menu::SavePresetAs,
 
     main_toolbar::Open,
     main_toolbar::SaveAs,
@@ -216,6 +222,9 @@ constexpr TTextId Ids[] = {
     main_dialogs::CollectionFilter,
     main_dialogs::OpenCollectionTitle,
     main_dialogs::SaveCollectionTitle,
+    main_dialogs::PresetFilter,
+    main_dialogs::LoadPresetTitle,
+    main_dialogs::SavePresetTitle,
 
     options::Caption,
     options::PromptToSave,

@@ -33,7 +33,7 @@ namespace text {
 // Messages, box captions and the words many dialogs share.
 namespace common {
 inline constexpr char SectionName[] = "Common";
-inline constexpr TTextSection Section{SectionName, 87};
+inline constexpr TTextSection Section{SectionName, 91};
 
 inline constexpr TTextId NewUntitledName{SectionName, 0, "%d"};
 inline constexpr TTextId AskSaveCollection{SectionName, 1, ""};
@@ -126,6 +126,11 @@ inline constexpr TTextId HelpForward{SectionName, 85, ""};
 // description in the order of TConvertReason: gray levels, black and white,
 // a palette, 16 bits per channel, alpha.
 inline constexpr TTextId AskConvertTo24Bit{SectionName, 86, "%s%s"};
+// Loading and saving a preset file.
+inline constexpr TTextId ErrorNotPreset{SectionName, 87, ""};
+inline constexpr TTextId ErrorPresetVersion{SectionName, 88, ""};
+inline constexpr TTextId ErrorPresetRead{SectionName, 89, ""};
+inline constexpr TTextId ErrorPresetWrite{SectionName, 90, ""};
 
 // ErrorCode of a colour collection after a failed load or save.
 inline constexpr TCodeText CollectionErrorTexts[] = {
@@ -139,7 +144,7 @@ inline constexpr TCodeText CollectionErrorTexts[] = {
 // Main window menu captions; the collection panel's menu is in bottom_toolbar.
 namespace main_menu {
 inline constexpr char SectionName[] = "Main Menu";
-inline constexpr TTextSection Section{SectionName, 65};
+inline constexpr TTextSection Section{SectionName, 67};
 
 inline constexpr TTextId File{SectionName, 0, ""};
 inline constexpr TTextId Open{SectionName, 1, ""};
@@ -198,6 +203,8 @@ inline constexpr TTextId UndoNone{SectionName, 61, ""};
 inline constexpr TTextId RedoNone{SectionName, 62, ""};
 inline constexpr TTextId CompareBeforeAfter{SectionName, 63, ""};
 inline constexpr TTextId LayerPreview{SectionName, 64, ""};
+inline constexpr TTextId LoadPreset{SectionName, 65, ""};
+inline constexpr TTextId SavePresetAs{SectionName, 66, ""};
 } // namespace main_menu
 
 // Tool bar hints, unless the name says caption.
@@ -278,12 +285,15 @@ inline constexpr TTextId CollectionEmpty{SectionName, 33, ""}; // shown on the e
 // language, since the stored filter index counts their entries.
 namespace main_dialogs {
 inline constexpr char SectionName[] = "Main Dialogs";
-inline constexpr TTextSection Section{SectionName, 4};
+inline constexpr TTextSection Section{SectionName, 7};
 
 inline constexpr TTextId ImageFilter{SectionName, 0, ""};
 inline constexpr TTextId CollectionFilter{SectionName, 1, ""};
 inline constexpr TTextId OpenCollectionTitle{SectionName, 2, ""};
 inline constexpr TTextId SaveCollectionTitle{SectionName, 3, ""};
+inline constexpr TTextId PresetFilter{SectionName, 4, ""};
+inline constexpr TTextId LoadPresetTitle{SectionName, 5, ""};
+inline constexpr TTextId SavePresetTitle{SectionName, 6, ""};
 } // namespace main_dialogs
 
 namespace options {

@@ -88,6 +88,7 @@ TfrmMDIParent::TfrmMDIParent(QWidget* parent) : QMainWindow(parent), Mdi(new QMd
     CreateMenus();
     CreateToolBar();
     CreateEditCommands();
+    CreatePresetCommands();
     CreateBottomPanel();
     CreateStatusLine();
     CreateGammaList();
@@ -234,6 +235,8 @@ void TfrmMDIParent::TranslateControls() {
         {mnTechnicalSupport, main_menu::TechnicalSupport},
         {mnAbout, main_menu::About},
         {mnSendTo, main_menu::SendTo},
+        {mnLoadPreset, main_menu::LoadPreset},
+        {mnSavePresetAs, main_menu::SavePresetAs},
         {mnTranslateExample, main_menu::TranslateExample},
     };
     for (const auto& [menuAction, id] : menuTexts)

@@ -100,6 +100,8 @@ public:
     QString ImageDirectory;
     QString PaletteFileName;
     QString PaletteDirectory;
+    // Where the preset dialogs start; the collection's folder until one is used.
+    QString PresetDirectory;
     uint8_t ToolMode = ToolNone;
     // The remembered parameter sets of the last run of each image operation;
     // empty until that operation has run.
@@ -338,6 +340,17 @@ public:
     // Asks for a collection file name; empty when the user cancels. Tests replace it.
     std::function<QString(bool save)> AskCollectionFileName;
 
+    // Presets: the working parameters, the collection and the last "Correct
+    // image" correction in one file, for the program and the command line.
+    QAction *mnLoadPreset = nullptr, *mnSavePresetAs = nullptr;
+    // Failures are reported; true when the preset was taken or written.
+    bool OpenPresetFile(const QString& fileName);
+    bool WritePresetFile(const QString& fileName);
+    void mnLoadPresetClick();
+    void mnSavePresetAsClick();
+    // Asks for a preset file name; empty when the user cancels. Tests replace it.
+    std::function<QString(bool save)> AskPresetFileName;
+
     // The gamma list: shown above the lower panel by a click on the gamma edit.
     void edtGammaClickEdit();
     void lstGammasClick();
@@ -386,6 +399,7 @@ private:
     // The Edit menu after the Image menu, its tool buttons after the window
     // buttons, and the split view and preview in the Window menu.
     void CreateEditCommands();
+    void CreatePresetCommands();
     void TranslateEditCommands();
     void UpdateEditCommands();
     // Ties a new image window's history to the commands.

@@ -107,6 +107,10 @@ void TfrmMDIParent::CreateMenus() {
     mnPrintImage->setShortcut(QKeySequence::Print);
     mnPrintAllImages = plain(mmnFile);
     mnSendTo = plain(mmnFile);
+    // Below the fixed commands, so that no recorded example's click on them moves.
+    mmnFile->addSeparator();
+    mnLoadPreset = plain(mmnFile);
+    mnSavePresetAs = plain(mmnFile);
     mnSeparatorRecentFiles = mmnFile->addSeparator();
     for (int i = 0; i < MaxRecentFiles; ++i) {
         mnRecentFile[i] = plain(mmnFile);

@@ -3,6 +3,7 @@
 
 #include "platform/SiblingTemporaryFile.h"
 #include "platform/codecs/ImageCodecs.h"
+#include "platform/codecs/JpegEncoder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -217,9 +218,13 @@ int32_t ipImportInd(TImageIORecord* record) {
 int32_t ipExportInd(TImageIORecord* record) {
     if (!IsValidRecord(record))
         return ImageIOLibraryError;
-    const TImageWriter writer = WriterOf(ImageFileFormatOf(record->FileName));
+    const TImageFileFormat format = ImageFileFormatOf(record->FileName);
+    const TImageWriter writer = WriterOf(format);
     if (!writer)
         return ImageIOCannotStore;
+    const int exactJpegQuality = format == TImageFileFormat::Jpeg ? record->JPEGQualityPercent : 0;
+    if (exactJpegQuality > 100)
+        return ImageIOLibraryError;
     const TExportSource source(*record);
     if (source.Result != ImageIOOk)
         return source.Result;
@@ -227,7 +232,12 @@ int32_t ipExportInd(TImageIORecord* record) {
     if (const int32_t opened = output.Open(); opened != ImageIOOk)
         return opened;
     TProgress progress(record->Progress, record->ProgressData);
-    const int32_t result = writer(output.Stream(), source.View, record->Flags, progress);
+    // The writers see only the flags, whose level cannot say an exact
+    // quality; that goes straight to the encoder below the JPEG writer.
+    const int32_t result = exactJpegQuality != 0
+                               ? EncodeJpeg(output.Stream(), source.View, exactJpegQuality,
+                                            JpegStripCount(source.View.Width, source.View.Height), progress)
+                               : writer(output.Stream(), source.View, record->Flags, progress);
     if (result != ImageIOOk)
         return result;
     return output.Commit();

@@ -48,7 +48,9 @@ inline constexpr uint32_t ExportFlags = 0x30A;
 inline constexpr uint32_t FlagTIFFUncompressed = 0x20;
 inline constexpr uint32_t FlagTIFFPackbits = 0xC0;
 inline constexpr uint32_t FlagPNGInterlaced = 0x10000;
-inline constexpr int JPEGQualityShift = 12; // levels 1 to 9, quality level x 10 per cent
+// Levels 1 to 9, quality level x 10 per cent; the record's JPEGQualityPercent
+// gives any quality exactly.
+inline constexpr int JPEGQualityShift = 12;
 inline constexpr uint32_t JPEGQualityMask = 0xF000;
 // Import: a file of 16 bits per sample keeps them instead of having them cut
 // to 8, for a caller that converts the picture itself. Its block then holds
@@ -99,7 +101,12 @@ struct TImageIORecord {
     const uint8_t* Bits = nullptr;
     // Import: how the file stores its pixels, filled on success.
     TStoredForm Stored;
-    uint8_t Reserved72[80] = {};
+    // Export of a JPEG only: 1 to 100 is libjpeg's quality exactly and
+    // overrides the level in Flags; 0 leaves the level to choose. A larger
+    // value is a malformed request (ImageIOLibraryError, before any file is
+    // touched) rather than a quality silently changed.
+    uint8_t JPEGQualityPercent = 0;
+    uint8_t Reserved73[79] = {};
 };
 
 #if INTPTR_MAX == INT32_MAX
@@ -110,7 +117,12 @@ static_assert(offsetof(TImageIORecord, FileName) == 24);
 static_assert(offsetof(TImageIORecord, WindowHandle) == 44);
 static_assert(offsetof(TImageIORecord, Dib) == 56);
 static_assert(offsetof(TImageIORecord, Stored) == 68);
+static_assert(offsetof(TImageIORecord, JPEGQualityPercent) == 72);
 #endif
+// Directly after Stored on every build, in bytes the 32-bit interface leaves
+// reserved.
+static_assert(offsetof(TImageIORecord, JPEGQualityPercent) ==
+              offsetof(TImageIORecord, Stored) + sizeof(TStoredForm));
 static_assert(offsetof(TImageIORecord, Progress) < offsetof(TImageIORecord, Flags) &&
               offsetof(TImageIORecord, Flags) < offsetof(TImageIORecord, FileName) &&
               offsetof(TImageIORecord, FileName) < offsetof(TImageIORecord, WindowHandle) &&

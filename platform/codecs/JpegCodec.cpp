@@ -759,8 +759,6 @@ int32_t ReadJpeg(std::FILE* file, uint64_t /*fileSize*/, TProgress& progress,
 }
 
 int32_t WriteJpeg(std::FILE* file, const TDibView& image, uint32_t flags, TProgress& progress) {
-    if (image.Width > MaxJpegSide || image.Height > MaxJpegSide)
-        return ImageIOCannotStore;
     // Level n is n x 10 per cent; a request without a level gets 80.
     int level = int((flags & JPEGQualityMask) >> JPEGQualityShift);
     if (level == 0)
@@ -781,6 +779,14 @@ int JpegStripCount(uint32_t width, uint32_t height) {
 }
 
 int32_t EncodeJpeg(std::FILE* file, const TDibView& image, int quality, int strips, TProgress& progress) {
+    // Checked here rather than left to libjpeg: strips are each short enough
+    // to pass its check, and the joined file's height field has 16 bits.
+    if (image.Width > MaxJpegSide || image.Height > MaxJpegSide)
+        return ImageIOCannotStore;
+    // libjpeg would clamp a quality out of range; a caller's mistake is
+    // refused instead.
+    if (quality < 1 || quality > 100)
+        return ImageIOLibraryError;
     if (strips > 1)
         return EncodeInStrips(file, image, quality, strips, progress);
     TJpegWriter writer;

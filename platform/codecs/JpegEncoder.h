@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The JPEG writer below WriteJpeg, open to its tests.
+// The JPEG writer below WriteJpeg, open to its tests and to the library
+// itself for an export at an exact quality.
 //
 // A large picture is coded as horizontal strips on several threads at once,
 // each strip a complete libjpeg stream with a restart marker after every row
