@@ -137,7 +137,10 @@ TBatchFileResult CorrectPictureFile(const QString& original, const QString& resu
         return FailedWith(code);
     const std::shared_ptr<const platform::TImageMetadata> metadata = ReadMetadata(original);
     TurnUprightAsStored(image, metadata.get());
-    image->ComputeBlackWhitePoints();
+    // Measuring the picture's own points is a pass over every pixel, which
+    // a repeated correction and the usual settings do without.
+    if (!recipe.Repeat && ReadsImagePoints(recipe.Settings))
+        image->ComputeBlackWhitePoints();
 
     TRepeatSlot measured;
     const CorrectionParams* params = recipe.Repeat ? &recipe.Repeat->Params : &measured.Params;
@@ -151,17 +154,17 @@ TBatchFileResult CorrectPictureFile(const QString& original, const QString& resu
     if (!recipe.Overwrite && QFileInfo::exists(result))
         return Failed(QStringLiteral("its result %1 already exists (--overwrite replaces it)").arg(result));
     const TExportOptions options = SaveOptionsFor(original, result, recipe);
-    if (const int32_t code = ExportFile(*image, result, Stage(progress, OpenShare + CorrectShare,
-                                                               1 - OpenShare - CorrectShare),
-                                        options);
-        code != ImageIOOk)
+    bool metadataKept = false;
+    const int32_t code = ExportWithMetadata(*image, result,
+                                            Stage(progress, OpenShare + CorrectShare, 1 - OpenShare - CorrectShare),
+                                            options, metadata.get(), false, metadataKept);
+    if (code != ImageIOOk)
         return FailedWith(code);
-
     TBatchFileResult done{true, QString()};
     const TImageFileFormat format = FileFormatOf(result);
     const bool holdsMetadata = format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png ||
                                format == TImageFileFormat::Tiff;
-    if (metadata && holdsMetadata && !WriteMetadataInto(result, *metadata, image->Width(), image->Height()))
+    if (metadata && holdsMetadata && !metadataKept)
         done.Message = QStringLiteral("saved without its metadata, which could not be written");
     return done;
 }

@@ -38,7 +38,9 @@ struct TBatchFileResult {
 };
 
 // Corrects original into result. The progress callback gets the fraction of
-// this picture done and may stop it; a stopped picture leaves no result.
+// this picture done and may stop it; a stopped picture leaves no result. A
+// result that replaces a file is on the disk when this returns; a new one
+// may still be in the system's write-back, which the batch flushes at its end.
 TBatchFileResult CorrectPictureFile(const QString& original, const QString& result, const TBatchRecipe& recipe,
                                     const TProgressCallback& progress);
 

@@ -135,7 +135,7 @@ QString BatchHelp(const QString& program) {
                "the pictures in it) and saves the result beside the original as NAME-corrected\n"
                "in the original's format and quality, with its metadata. The black and white\n"
                "points are found in each picture, with the working parameters the program\n"
-               "stored last or those of a preset. Several pictures are corrected at a time.\n"
+               "stored last or those of a preset. Several pictures are corrected at once.\n"
                "An existing file is never replaced unless --overwrite is given. The exit\n"
                "status is 0 when every picture was corrected, 1 when any failed (the others\n"
                "are still done) and 2 when the command itself is wrong.\n"
@@ -156,8 +156,8 @@ QString BatchHelp(const QString& program) {
                "  --overwrite           replace existing files, originals included\n"
                "  --background ANSWER   for a picture with a strong coloured background:\n"
                "                        special (default, as the program recommends) or usual\n"
-               "  -j, --jobs N          pictures corrected at a time (default: one per\n"
-               "                        processor)\n"
+               "  -j, --jobs N          pictures corrected at a time (default: one more\n"
+               "                        than there are processors)\n"
                "  -q, --quiet           no progress line and no summary\n")
         .arg(program);
 }

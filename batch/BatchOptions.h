@@ -35,7 +35,7 @@ struct TBatchOptions {
     // The answer to a strong coloured background: the special correction
     // that the program recommends, or the usual one.
     TBackgroundAnswer Background = TBackgroundAnswer::Special;
-    // Pictures corrected at a time; 0 means one per processor.
+    // Pictures corrected at a time; 0 means one more than the processors.
     int Jobs = 0;
     // No progress line and no summary; errors are still reported.
     bool Quiet = false;

@@ -16,11 +16,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -171,10 +174,32 @@ bool LoadRecipe(const TBatchOptions& options, TRecipeSource& source, QString& er
     return true;
 }
 
+// One picture more than there are processors: each picture waits for the
+// disk at the end while its file is flushed, and the extra one keeps the
+// processors busy meanwhile.
 int JobCount(const TBatchOptions& options, std::size_t pictures) {
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const int wanted = options.Jobs > 0 ? options.Jobs : int(processors);
+    const int wanted = options.Jobs > 0 ? options.Jobs : int(processors) + 1;
     return std::max(1, std::min<int>(wanted, int(pictures)));
+}
+
+// New results are left to the system's write-back while the batch goes on;
+// before it ends, everything is flushed to the disks they were written to.
+// False when a disk reported a failure.
+bool FlushResults(const std::vector<TBatchPlanItem>& plan) {
+    QSet<QString> folders;
+    for (const TBatchPlanItem& item : plan)
+        if (item.Refusal.isEmpty())
+            folders.insert(QFileInfo(item.Result).absolutePath());
+    bool flushed = true;
+    for (const QString& folder : folders) {
+        const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        flushed &= ::syncfs(descriptor) == 0;
+        ::close(descriptor);
+    }
+    return flushed;
 }
 
 } // namespace
@@ -219,6 +244,12 @@ std::vector<TBatchPlanItem> PlanBatch(const QStringList& pictures, const TBatchO
 }
 
 int RunBatch(const TBatchOptions& options, const QString& program, std::FILE* messages) {
+    // Every picture needs the same large blocks again (its pixels, the
+    // decoder's coefficients, the coded file). Kept in the heap instead of
+    // being mapped anew and given back each time, they are reused without
+    // the system faulting in and clearing their pages for every picture.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     TTerminal terminal(messages, program, !options.Quiet && ::isatty(::fileno(messages)) == 1);
     TRecipeSource source;
     QString error;
@@ -294,6 +325,11 @@ int RunBatch(const TBatchOptions& options, const QString& program, std::FILE* me
     for (std::thread& worker : workers)
         worker.join();
     terminal.EndProgress();
+    if (!FlushResults(plan)) {
+        terminal.Message(QStringLiteral("the disk reported a failure while the results were written; "
+                                        "they may be incomplete"));
+        return BatchSomeFailed;
+    }
 
     const std::size_t failures = failed.load();
     if (StopRequested.load())

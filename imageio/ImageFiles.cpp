@@ -242,19 +242,18 @@ bool SaveImageFile(TImageFileHost& host, TfrmMDIChild& window, const QString& fi
     {
         const TProgressScope progress(
             host, FormatText(T(text::common::ProgressSaving), QFileInfo(fileName).fileName()));
-        result = ExportFile(
-            window.Image(), fileName, [&host](float fraction) { return host.ProgressStep(fraction); },
-            options);
+        // Without its metadata the picture is still saved; formats that
+        // cannot hold it simply go without.
+        bool metadataKept = false;
+        result = ExportWithMetadata(
+            window.Image(), fileName, [&host](float fraction) { return host.ProgressStep(fraction); }, options,
+            window.Metadata.get(), true, metadataKept);
     }
     cursor.Restore();
     if (result > 0)
         ShowErrorBox(IOErrorText(result));
     if (result != ImageIOOk)
         return false;
-    // Without its metadata the picture is still saved; formats that cannot
-    // hold it simply go without.
-    if (window.Metadata)
-        (void)WriteMetadataInto(fileName, *window.Metadata, window.Image().Width(), window.Image().Height());
     host.SetImageDirectory(QFileInfo(fileName).absolutePath());
     window.SetFileName(fileName);
     window.MarkSaved();

@@ -92,19 +92,36 @@ int32_t ImportStoredFile(platform::UniqueMemoryBlock& block, TStoredForm& stored
     return ImageIOOk;
 }
 
-int32_t ExportFile(const TDIBImage& image, const QString& fileName, const TProgressCallback& progress,
-                   const TExportOptions& options) {
-    TRecordFields fields(fileName, ExportFormatFlags(fileName, options), progress);
+namespace {
+
+// The export record for the image: its packed block, or else its header
+// and rows.
+void LendPixels(const TDIBImage& image, const TExportOptions& options, TImageIORecord& record) {
     // The library refuses a quality above 100; a damaged setting falls back
     // to the level instead of failing the save.
     if (options.JPEGQualityPercent >= 1 && options.JPEGQualityPercent <= 100)
-        fields.Record.JPEGQualityPercent = uint8_t(options.JPEGQualityPercent);
-    fields.Record.Dib = image.MemoryHandle;
+        record.JPEGQualityPercent = uint8_t(options.JPEGQualityPercent);
+    record.Dib = image.MemoryHandle;
     if (!image.MemoryHandle) {
-        fields.Record.Info = image.Info;
-        fields.Record.Bits = image.Bits;
+        record.Info = image.Info;
+        record.Bits = image.Bits;
     }
+}
+
+} // namespace
+
+int32_t ExportFile(const TDIBImage& image, const QString& fileName, const TProgressCallback& progress,
+                   const TExportOptions& options) {
+    TRecordFields fields(fileName, ExportFormatFlags(fileName, options), progress);
+    LendPixels(image, options, fields.Record);
     return ProgramResult(ipExportInd(&fields.Record));
+}
+
+int32_t ExportToBytes(const TDIBImage& image, const QString& fileName, const TProgressCallback& progress,
+                      const TExportOptions& options, std::vector<uint8_t>& bytes) {
+    TRecordFields fields(fileName, ExportFormatFlags(fileName, options), progress);
+    LendPixels(image, options, fields.Record);
+    return ProgramResult(ipExportToMemory(&fields.Record, bytes));
 }
 
 QString IOErrorText(int32_t code) {

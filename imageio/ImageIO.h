@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // The save options of the three formats that have any, read only for the
 // matching format.
@@ -52,6 +53,12 @@ uint32_t ExportFormatFlags(const QString& fileName, const TExportOptions& option
 // to 100 leaves the quality to the level, as 0 does.
 [[nodiscard]] int32_t ExportFile(const TDIBImage& image, const QString& fileName,
                                  const TProgressCallback& progress, const TExportOptions& options);
+
+// Codes the image as ExportFile would save it under fileName (whose
+// extension chooses the format) into bytes instead of a file.
+[[nodiscard]] int32_t ExportToBytes(const TDIBImage& image, const QString& fileName,
+                                    const TProgressCallback& progress, const TExportOptions& options,
+                                    std::vector<uint8_t>& bytes);
 
 // The message for a positive result code; empty for any other code and for
 // codes that have no message.

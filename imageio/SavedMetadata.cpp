@@ -6,6 +6,9 @@
 #include "platform/SiblingTemporaryFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -21,33 +24,51 @@ void TurnUprightAsStored(std::unique_ptr<TDIBImage>& image, const platform::TIma
         image = std::move(upright);
 }
 
-bool WriteMetadataInto(const QString& fileName, const platform::TImageMetadata& metadata, int width, int height) {
-    const TImageFileFormat format = FileFormatOf(fileName);
-    if (format != TImageFileFormat::Jpeg && format != TImageFileFormat::Png && format != TImageFileFormat::Tiff)
-        return false;
-    QFile saved(fileName);
-    if (!saved.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = saved.readAll();
-    saved.close();
-    std::vector<uint8_t> bytes(content.begin(), content.end());
-    if (!metadata.EmbedInto(bytes, width, height))
-        return false;
-    // The saved file stays whole until the one with its metadata replaces it.
+namespace {
+
+// The file written whole beside the old one and renamed over it.
+int32_t WriteWholeFile(const QString& fileName, const std::vector<uint8_t>& bytes, bool syncNewFile) {
+    const std::string target = QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString();
+    const bool replaces = ::access(target.c_str(), F_OK) == 0;
     platform::TSiblingTemporaryFile replacement;
-    if (!replacement.CreateReplacement(QFile::encodeName(fileName).toStdString()))
-        return false;
+    if (!replacement.CreateReplacement(target))
+        return ImageIOCannotCreate;
     const int descriptor = replacement.DuplicateDescriptor();
     if (descriptor < 0)
-        return false;
+        return ImageIOCannotCreate;
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t step = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (step < 0 && errno == EINTR)
+            continue;
         if (step <= 0)
             break;
         written += std::size_t(step);
     }
-    const bool complete = written == bytes.size() && ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    return complete && replacement.ReplaceTarget();
+    const bool complete = written == bytes.size() && (!(replaces || syncNewFile) || ::fsync(descriptor) == 0);
+    const bool closed = ::close(descriptor) == 0;
+    if (!complete || !closed || !replacement.ReplaceTarget())
+        return ImageIOWriteError;
+    return ImageIOOk;
+}
+
+} // namespace
+
+int32_t ExportWithMetadata(const TDIBImage& image, const QString& fileName, const TProgressCallback& progress,
+                           const TExportOptions& options, const platform::TImageMetadata* metadata,
+                           bool syncNewFile, bool& metadataKept) {
+    metadataKept = false;
+    const TImageFileFormat format = FileFormatOf(fileName);
+    const bool holdsMetadata =
+        format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png || format == TImageFileFormat::Tiff;
+    const bool embeds = metadata && holdsMetadata;
+    if (!embeds && syncNewFile)
+        return ExportFile(image, fileName, progress, options);
+    std::vector<uint8_t> bytes;
+    if (const int32_t result = ExportToBytes(image, fileName, progress, options, bytes); result != ImageIOOk)
+        return result;
+    // EmbedInto leaves the bytes as they were when it fails.
+    if (embeds)
+        metadataKept = metadata->EmbedInto(bytes, image.Width(), image.Height());
+    return WriteWholeFile(fileName, bytes, syncNewFile);
 }

@@ -5,6 +5,7 @@
 // written into the file the picture is saved to.
 
 #include "engine/DIBImageUnit.h"
+#include "imageio/ImageIO.h"
 #include "platform/ImageMetadata.h"
 
 #include <QString>
@@ -18,7 +19,17 @@ std::shared_ptr<const platform::TImageMetadata> ReadMetadata(const QString& file
 // the picture stays as it is when nothing needs turning or memory is short.
 void TurnUprightAsStored(std::unique_ptr<TDIBImage>& image, const platform::TImageMetadata* metadata);
 
-// Writes the metadata into the file just saved, a picture width x height,
-// replacing the file in one step; false when the format holds none or
-// writing failed (the file then stays as saved, without it).
-bool WriteMetadataInto(const QString& fileName, const platform::TImageMetadata& metadata, int width, int height);
+// Saves the image as ExportFile does, with the metadata (when given, and the
+// format holds any) written into the file before it replaces the old one, so
+// that the file is written once and never seen without it. The results are
+// ExportFile's; metadataKept says whether the metadata went in (a file whose
+// metadata cannot be written is saved without it).
+//
+// A file that replaces another always reaches the disk before it takes the
+// old one's place. A new file does too unless syncNewFile is false: a batch
+// of many new files then leaves them to the system's write-back and flushes
+// them all at its end, so that computing and writing overlap.
+[[nodiscard]] int32_t ExportWithMetadata(const TDIBImage& image, const QString& fileName,
+                                         const TProgressCallback& progress, const TExportOptions& options,
+                                         const platform::TImageMetadata* metadata, bool syncNewFile,
+                                         bool& metadataKept);

@@ -221,6 +221,10 @@ TBuildResult ColourRegionCurves(const TDIBImage& image, TRefRegionList& regions,
     return TBuildResult::Built;
 }
 
+bool ReadsImagePoints(const TConfigSettings& settings) {
+    return settings.WhiteSheet == 0 || settings.BlackPaint == 0;
+}
+
 TBuildResult BuildCorrectionParams(const TCorrectionInputs& inputs, TCorrectionQuestions& questions,
                                    CorrectionParams& params, TRegionCurveRecord* regionCurves,
                                    TCorrectionTrace* trace) {

@@ -83,6 +83,12 @@ struct TCorrectionInputs {
     TConfigSettings* Settings = nullptr; // the background dialog may change its coefficient
 };
 
+// Whether a build for a picture without a gray reference region reads the
+// picture's own black and white points (TDIBImage::WhitePoint and
+// BlackPoint): only a point that is not taken as a white sheet or black paint
+// is moved by them. Without it, measuring them can be skipped.
+bool ReadsImagePoints(const TConfigSettings& settings);
+
 // Fills params' points, damping, tone tables (appended to params.ToneTables,
 // which the caller owns and has emptied), SummaryTables and brightness curve.
 // params.UseMask and params.AutoCorrection are read, not set. regionCurves and

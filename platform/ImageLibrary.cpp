@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <memory>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,30 +217,106 @@ int32_t ipImportInd(TImageIORecord* record) {
     return ImageIOOk;
 }
 
-int32_t ipExportInd(TImageIORecord* record) {
+namespace {
+
+// The picture coded into an open stream by the format's writer.
+int32_t WriteEncoded(const TImageIORecord& record, std::FILE* stream, const TDibView& view) {
+    const TImageFileFormat format = ImageFileFormatOf(record.FileName);
+    TProgress progress(record.Progress, record.ProgressData);
+    // The writers see only the flags, whose level cannot say an exact
+    // quality; that goes straight to the encoder below the JPEG writer.
+    if (format == TImageFileFormat::Jpeg && record.JPEGQualityPercent != 0)
+        return EncodeJpeg(stream, view, record.JPEGQualityPercent, JpegStripCount(view.Width, view.Height),
+                          progress);
+    return WriterOf(format)(stream, view, record.Flags, progress);
+}
+
+// What both exports refuse before anything is written.
+int32_t CheckExport(const TImageIORecord* record) {
     if (!IsValidRecord(record))
         return ImageIOLibraryError;
     const TImageFileFormat format = ImageFileFormatOf(record->FileName);
-    const TImageWriter writer = WriterOf(format);
-    if (!writer)
+    if (!WriterOf(format))
         return ImageIOCannotStore;
-    const int exactJpegQuality = format == TImageFileFormat::Jpeg ? record->JPEGQualityPercent : 0;
-    if (exactJpegQuality > 100)
+    if (format == TImageFileFormat::Jpeg && record->JPEGQualityPercent > 100)
         return ImageIOLibraryError;
+    return ImageIOOk;
+}
+
+// A stream that collects what is written in memory: a file of the memory's
+// own, so that writers may seek in it as in any file (TIFF goes back to fill
+// in its header), which the C library's memory streams do not fully allow.
+class TMemoryOutput {
+public:
+    TMemoryOutput() {
+        const int descriptor = memfd_create("huebrook-export", MFD_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        File = fdopen(descriptor, "w+b");
+        if (!File)
+            close(descriptor);
+    }
+    ~TMemoryOutput() {
+        if (File)
+            std::fclose(File);
+    }
+    TMemoryOutput(const TMemoryOutput&) = delete;
+    TMemoryOutput& operator=(const TMemoryOutput&) = delete;
+
+    std::FILE* Stream() const { return File; }
+
+    // The whole content written.
+    [[nodiscard]] int32_t Take(std::vector<uint8_t>& bytes) {
+        struct stat info {};
+        if (std::fflush(File) != 0 || std::ferror(File) || fstat(fileno(File), &info) != 0)
+            return ImageIONoMemory;
+        try {
+            bytes.resize(std::size_t(info.st_size));
+        } catch (const std::bad_alloc&) {
+            return ImageIONoMemory;
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t step = pread(fileno(File), bytes.data() + done, bytes.size() - done, off_t(done));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                return ImageIONoMemory;
+            done += std::size_t(step);
+        }
+        return ImageIOOk;
+    }
+
+private:
+    std::FILE* File = nullptr;
+};
+
+} // namespace
+
+int32_t ipExportInd(TImageIORecord* record) {
+    if (const int32_t refused = CheckExport(record); refused != ImageIOOk)
+        return refused;
     const TExportSource source(*record);
     if (source.Result != ImageIOOk)
         return source.Result;
     TOutputFile output(record->FileName);
     if (const int32_t opened = output.Open(); opened != ImageIOOk)
         return opened;
-    TProgress progress(record->Progress, record->ProgressData);
-    // The writers see only the flags, whose level cannot say an exact
-    // quality; that goes straight to the encoder below the JPEG writer.
-    const int32_t result = exactJpegQuality != 0
-                               ? EncodeJpeg(output.Stream(), source.View, exactJpegQuality,
-                                            JpegStripCount(source.View.Width, source.View.Height), progress)
-                               : writer(output.Stream(), source.View, record->Flags, progress);
-    if (result != ImageIOOk)
+    if (const int32_t result = WriteEncoded(*record, output.Stream(), source.View); result != ImageIOOk)
         return result;
     return output.Commit();
+}
+
+int32_t ipExportToMemory(TImageIORecord* record, std::vector<uint8_t>& encoded) {
+    if (const int32_t refused = CheckExport(record); refused != ImageIOOk)
+        return refused;
+    const TExportSource source(*record);
+    if (source.Result != ImageIOOk)
+        return source.Result;
+    TMemoryOutput output;
+    if (!output.Stream())
+        return ImageIONoMemory;
+    if (const int32_t result = WriteEncoded(*record, output.Stream(), source.View); result != ImageIOOk)
+        return result;
+    return output.Take(encoded);
 }

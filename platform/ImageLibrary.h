@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // Results of ipImportInd and ipExportInd.
 enum TImageIOResult : int32_t {
@@ -130,6 +131,10 @@ static_assert(offsetof(TImageIORecord, Progress) < offsetof(TImageIORecord, Flag
 
 [[nodiscard]] int32_t ipImportInd(TImageIORecord* record);
 [[nodiscard]] int32_t ipExportInd(TImageIORecord* record);
+// Codes the picture as ipExportInd would write it to record->FileName, whose
+// extension still chooses the format, but into encoded instead of a file:
+// for a caller that adds to the file (its metadata) before writing it once.
+[[nodiscard]] int32_t ipExportToMemory(TImageIORecord* record, std::vector<uint8_t>& encoded);
 
 enum class TImageFileFormat { None, Bmp, Jpeg, Tiff, Png, Pcx };
 

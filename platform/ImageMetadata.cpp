@@ -102,10 +102,23 @@ std::unique_ptr<TImageMetadata> TImageMetadata::FromBytes(const uint8_t* data, s
 }
 
 std::unique_ptr<TImageMetadata> TImageMetadata::FromFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    // One read of the whole file: a character at a time, a large photograph
+    // took longer to read than its metadata took to parse.
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return nullptr;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::streamoff size = file.tellg();
+    if (size <= 0)
+        return nullptr;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(std::size_t(size));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+        return nullptr;
     return FromBytes(bytes.data(), bytes.size());
 }
 
@@ -156,24 +169,26 @@ bool TImageMetadata::EmbedInto(std::vector<uint8_t>& fileBytes, int width, int h
     if (fileBytes.empty() || fileBytes.size() > std::size_t(LONG_MAX))
         return false;
     try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(fileBytes.data(), long(fileBytes.size()));
+        if (!image.get())
+            return false;
+        image->readMetadata();
         // Whatever the file holds already goes first, in a pass of its own,
         // so that the new metadata is written whole rather than patched into
-        // old blocks.
+        // old blocks. A file fresh from a JPEG or PNG writer holds none, and
+        // is spared the pass: each pass copies the whole file twice.
         std::vector<uint8_t> clean;
-        {
-            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(fileBytes.data(), long(fileBytes.size()));
-            if (!image.get())
-                return false;
-            image->readMetadata();
+        if (!image->exifData().empty() || !image->xmpData().empty() || !image->iptcData().empty() ||
+            image->iccProfileDefined() || !image->comment().empty()) {
             image->clearMetadata();
             image->writeMetadata();
             if (!ReadAll(image->io(), clean))
                 return false;
+            image = Exiv2::ImageFactory::open(clean.data(), long(clean.size()));
+            if (!image.get())
+                return false;
+            image->readMetadata();
         }
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(clean.data(), long(clean.size()));
-        if (!image.get())
-            return false;
-        image->readMetadata();
         Exiv2::ExifData exif = Data->Exif;
         if (!exif.empty()) {
             for (const char* key : LayoutTags)

@@ -34,6 +34,9 @@ TEST(CommandLine, ReadsFilesAndOptions) {
         {"--version", {"--version"}, A::ShowVersion, {}},
         {"an unknown option stops", {"--frobnicate", "a.jpg"}, A::Fail, {}},
         {"a web address stops", {"https://example.org/a.jpg"}, A::Fail, {}},
+        // The batch reads its own options; pictures before --batch are its too.
+        {"--batch takes the rest", {"a.jpg", "--batch", "--quality", "90", "b.jpg"}, A::Batch,
+         {"/home/user/photos/a.jpg", "--quality", "90", "b.jpg"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -41,6 +44,10 @@ TEST(CommandLine, ReadsFilesAndOptions) {
         EXPECT_EQ(line.Action, c.Action);
         if (c.Action == A::Start) {
             EXPECT_EQ(line.Files, c.Files);
+        }
+        if (c.Action == A::Batch) {
+            EXPECT_EQ(line.BatchArguments, c.Files);
+            EXPECT_TRUE(line.Files.isEmpty());
         }
         if (c.Action == A::Fail) {
             EXPECT_FALSE(line.Error.isEmpty());
@@ -53,4 +60,5 @@ TEST(CommandLine, HelpNamesTheOptions) {
     EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: huebrook ")));
     EXPECT_TRUE(help.contains(QStringLiteral("--help")));
     EXPECT_TRUE(help.contains(QStringLiteral("--version")));
+    EXPECT_TRUE(help.contains(QStringLiteral("--batch")));
 }

@@ -132,6 +132,12 @@ TEST(BatchOptions, ReadsOptionsAndRefusesMistakes) {
         EXPECT_TRUE(parsed.Error.contains(QLatin1String(m.Error))) << parsed.Error.toStdString();
     }
     EXPECT_EQ(ParseBatchArguments({"a.jpg", "--help"}, here).Action, TBatchArguments::TAction::ShowHelp);
+
+    // --help describes every option.
+    const QString help = BatchHelp(QStringLiteral("huebrook"));
+    for (const char* option : {"--preset", "--repeat", "--output-folder", "--suffix", "--format", "--quality",
+                               "--overwrite", "--background", "--jobs", "--quiet"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 
 // Where results go, and which pictures are refused before anything is read.

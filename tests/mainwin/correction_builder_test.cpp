@@ -257,6 +257,28 @@ TEST(CorrectionBuilder, GrayRegionStandsInForTheNearerPoint) {
     }
 }
 
+// The batch skips measuring a picture's own points when the build would not
+// read them; with sheet and paint on, other points must change nothing.
+TEST(CorrectionBuilder, ImagePointsMatterOnlyWithoutSheetOrPaint) {
+    for (const bool sheetAndPaint : {true, false}) {
+        SCOPED_TRACE(sheetAndPaint);
+        std::vector<std::vector<TToneTable>> summaries;
+        for (const uint8_t white : {uint8_t(250), uint8_t(200)}) {
+            TBuild b(SpeckledImage());
+            b.Settings.WhiteSheet = b.Settings.BlackPaint = sheetAndPaint;
+            b.Image->WhitePoint = ColorTriple(white, white, uint8_t(white - 10));
+            b.Image->BlackPoint = ColorTriple(20, uint8_t(255 - white), 10);
+            ASSERT_EQ(b.Run(), TBuildResult::Built);
+            summaries.push_back({b.Params.SummaryTables[0], b.Params.SummaryTables[1], b.Params.SummaryTables[2]});
+        }
+        EXPECT_EQ(summaries[0] == summaries[1], sheetAndPaint);
+    }
+    EXPECT_FALSE(ReadsImagePoints(PhotoSettings()));
+    TConfigSettings noSheet = PhotoSettings();
+    noSheet.WhiteSheet = 0;
+    EXPECT_TRUE(ReadsImagePoints(noSheet));
+}
+
 TEST(CorrectionBuilder, PointMappingsWithoutSheetOrPaintMoveTheImagePoints) {
     // The image's white point seen through the tables that neutralise the
     // white point (200, 180, 160): red 200 -> 160, green 180 -> 160, blue 160.

@@ -8,6 +8,8 @@
 #include "lang/LanguageUnit.h"
 #include "lang/MessageBoxes.h"
 #include "lang/TextIds.h"
+#include "imagewin/PalettePanel.h"
+#include "mainwin/ColCorParam.h"
 #include "mainwin/MDIParent.h"
 #include "mainwin/Progress.h"
 #include "mainwin/RealEdit.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -230,6 +233,57 @@ private slots:
         // below the white point; the remembered tables still make it white.
         QCOMPARE(Pixel(second->Image(), 18, 5), ColorTriple(255, 255, 255));
         QCOMPARE(Pixel(second->Image(), 5, 10), Pixel(first->Image(), 5, 10));
+    }
+
+    // A preset saved after "Correct image" brings back the correction
+    // parameters, the collection and the correction itself, which Repeat then
+    // applies; a file that is no preset changes nothing and says so.
+    void presetCarriesParametersCollectionAndCorrection() {
+        TRecordingMainWindow& w = Open(false);
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.filePath(QStringLiteral("speckles.hbp"));
+        w.AskPresetFileName = [&](bool) { return path; };
+        ChooseOperation(OperationCorrectImage);
+        w.ConfigSettings.WhiteLevel = LevelMean;
+        w.ColCorParam->ShowSettings();
+        w.AddCollectionColour(200, 150, 40, QStringLiteral("marigold"));
+        TfrmMDIChild* first = w.CreateImageWindow(SpeckledImage());
+        w.tbStartClick();
+        w.mnSavePresetAs->trigger();
+        QVERIFY(QFileInfo::exists(path));
+
+        // Everything changed, then the preset loaded.
+        w.ConfigSettings.WhiteLevel = LevelSupersoft;
+        w.ColCorParam->ShowSettings();
+        w.cmpPalette->Colors().Clear();
+        w.cmpPalette->SetModified(false);
+        w.RepeatSlots[OperationCorrectImage].reset();
+        w.mnLoadPreset->trigger();
+        QCOMPARE(w.ConfigSettings.WhiteLevel, uint8_t(LevelMean));
+        QCOMPARE(w.ColCorParam->cmbWhiteLevel->currentIndex(), int(LevelMean));
+        QCOMPARE(w.cmpPalette->Colors().Count(), 1);
+        QCOMPARE(w.cmpPalette->Colors()[0]->Comment, std::string("marigold"));
+        QVERIFY(w.RepeatSlots[OperationCorrectImage]);
+
+        auto other = SpeckledImage();
+        SetPixel(*other, 0, 0, ColorTriple(250, 250, 250));
+        TfrmMDIChild* second = w.CreateImageWindow(std::move(other));
+        w.MdiArea()->setActiveSubWindow(second);
+        w.UpdateCommands();
+        QVERIFY(w.tbRepeat->isEnabled());
+        w.btStartLikeLastClick();
+        QCOMPARE(Pixel(second->Image(), 5, 10), Pixel(first->Image(), 5, 10));
+        QVERIFY(Boxes.Texts.isEmpty());
+
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("HBPAL not a preset");
+        damaged.close();
+        w.ConfigSettings.WhiteLevel = LevelDeep;
+        w.mnLoadPreset->trigger();
+        QCOMPARE(w.ConfigSettings.WhiteLevel, uint8_t(LevelDeep));
+        QCOMPARE(Boxes.Texts, QStringList{Text(text::common::ErrorNotPreset)});
     }
 
     void repeatFillLayerKeepsTheColourOfTheFirstRun() {

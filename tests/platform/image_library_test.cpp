@@ -333,6 +333,28 @@ TEST_F(ImageLibrary, JpegQualityFollowsTheLevel) {
     EXPECT_LT(sizes[1], sizes[2]);
 }
 
+// Coded into memory, every format gives the very bytes it writes to a file;
+// the TIFF writer seeks back and forth, which the memory stream must follow.
+TEST_F(ImageLibrary, ExportsToMemoryAsToAFile) {
+    const auto image = MakeSmoothImage(2100, 1100); // large enough for JPEG strips
+    for (const char* extension : {".jpg", ".png", ".tif", ".bmp", ".pcx"}) {
+        SCOPED_TRACE(extension);
+        const std::string path = Folder.File(std::string("same") + extension);
+        const uint32_t flags = std::string(extension) == ".tif" ? FlagTIFFPackbits : Quality(7);
+        ASSERT_EQ(Export(*image, path, flags), ImageIOOk);
+        TImageIORecord record;
+        record.Flags = ExportFlags | flags;
+        record.FileName = path.c_str();
+        record.Dib = image->MemoryHandle;
+        std::vector<uint8_t> encoded;
+        ASSERT_EQ(ipExportToMemory(&record, encoded), ImageIOOk);
+        const std::vector<uint8_t> written = ReadBytes(path);
+        ASSERT_EQ(encoded.size(), written.size());
+        const auto differ = std::mismatch(encoded.begin(), encoded.end(), written.begin());
+        EXPECT_EQ(differ.first - encoded.begin(), std::ptrdiff_t(encoded.size())) << "first difference";
+    }
+}
+
 TEST_F(ImageLibrary, FlagsChooseTiffCompressionAndPngInterlacing) {
     const auto image = MakeImage(64, 64, 8);
     for (int i = 0; i < 64; ++i) // long runs for PackBits
