@@ -4,6 +4,7 @@
 #include "engine/Orientation.h"
 #include "imageio/ImageIO.h"
 #include "platform/SiblingTemporaryFile.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,16 +37,8 @@ int32_t WriteWholeFile(const QString& fileName, const std::vector<uint8_t>& byte
     const int descriptor = replacement.DuplicateDescriptor();
     if (descriptor < 0)
         return ImageIOCannotCreate;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step <= 0)
-            break;
-        written += std::size_t(step);
-    }
-    const bool complete = written == bytes.size() && (!(replaces || syncNewFile) || ::fsync(descriptor) == 0);
+    const bool complete = platform::WriteWholeContent(descriptor, bytes.data(), bytes.size()) &&
+                          (!(replaces || syncNewFile) || ::fsync(descriptor) == 0);
     const bool closed = ::close(descriptor) == 0;
     if (!complete || !closed || !replacement.ReplaceTarget())
         return ImageIOWriteError;

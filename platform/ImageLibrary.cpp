@@ -7,12 +7,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <utility>
 #include <memory>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,18 +245,18 @@ int32_t CheckExport(const TImageIORecord* record) {
     return ImageIOOk;
 }
 
-// A stream that collects what is written in memory: a file of the memory's
-// own, so that writers may seek in it as in any file (TIFF goes back to fill
-// in its header), which the C library's memory streams do not fully allow.
+// A stream that collects what is written in memory, with the seeking of a
+// file (TIFF goes back to fill in its header), which the C library's own
+// memory streams do not fully give: their size is wherever they were left.
 class TMemoryOutput {
 public:
     TMemoryOutput() {
-        const int descriptor = memfd_create("huebrook-export", MFD_CLOEXEC);
-        if (descriptor < 0)
-            return;
-        File = fdopen(descriptor, "w+b");
-        if (!File)
-            close(descriptor);
+        const cookie_io_functions_t functions{Read, Write, Seek, Close};
+        File = fopencookie(&Content, "w+", functions);
+        if (File) {
+            Buffer = std::make_unique<char[]>(OutputBufferSize);
+            std::setvbuf(File, Buffer.get(), _IOFBF, OutputBufferSize);
+        }
     }
     ~TMemoryOutput() {
         if (File)
@@ -267,28 +269,61 @@ public:
 
     // The whole content written.
     [[nodiscard]] int32_t Take(std::vector<uint8_t>& bytes) {
-        struct stat info {};
-        if (std::fflush(File) != 0 || std::ferror(File) || fstat(fileno(File), &info) != 0)
+        const bool flushed = std::fflush(File) == 0 && !std::ferror(File);
+        std::fclose(std::exchange(File, nullptr));
+        if (!flushed)
             return ImageIONoMemory;
-        try {
-            bytes.resize(std::size_t(info.st_size));
-        } catch (const std::bad_alloc&) {
-            return ImageIONoMemory;
-        }
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t step = pread(fileno(File), bytes.data() + done, bytes.size() - done, off_t(done));
-            if (step < 0 && errno == EINTR)
-                continue;
-            if (step <= 0)
-                return ImageIONoMemory;
-            done += std::size_t(step);
-        }
+        bytes = std::move(Content.Bytes);
         return ImageIOOk;
     }
 
 private:
-    std::FILE* File = nullptr;
+    struct TContent {
+        std::vector<uint8_t> Bytes;
+        std::size_t Position = 0;
+    };
+
+    static ssize_t Read(void* cookie, char* buffer, std::size_t size) {
+        auto& content = *static_cast<TContent*>(cookie);
+        const std::size_t left = content.Position < content.Bytes.size() ? content.Bytes.size() - content.Position : 0;
+        const std::size_t count = std::min(size, left);
+        std::memcpy(buffer, content.Bytes.data() + content.Position, count);
+        content.Position += count;
+        return ssize_t(count);
+    }
+    static ssize_t Write(void* cookie, const char* buffer, std::size_t size) {
+        auto& content = *static_cast<TContent*>(cookie);
+        try {
+            // Grows by doubling, so that a file written in pieces is copied
+            // a few times at most.
+            if (content.Position + size > content.Bytes.size())
+                content.Bytes.resize(content.Position + size);
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+            return -1;
+        }
+        std::memcpy(content.Bytes.data() + content.Position, buffer, size);
+        content.Position += size;
+        return ssize_t(size);
+    }
+    static int Seek(void* cookie, off64_t* offset, int whence) {
+        auto& content = *static_cast<TContent*>(cookie);
+        const off64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? off64_t(content.Position)
+                                                  : off64_t(content.Bytes.size());
+        if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || *offset < -base) {
+            errno = EINVAL;
+            return -1;
+        }
+        content.Position = std::size_t(base + *offset);
+        *offset = off64_t(content.Position);
+        return 0;
+    }
+    static int Close(void*) { return 0; }
+
+    TContent Content;
+    std::unique_ptr<char[]> Buffer;
+    std::FILE* File = nullptr; // closed before the buffer and the content go
 };
 
 } // namespace
