@@ -99,6 +99,20 @@ private:
 
     int WindowCount() const { return Window->ImageWindows().size(); }
 
+    // Repeat on another image whose own extremes would give another
+    // correction; null when Repeat was not offered.
+    TfrmMDIChild* RepeatOnAnotherImage() {
+        auto other = SpeckledImage();
+        SetPixel(*other, 0, 0, ColorTriple(250, 250, 250));
+        TfrmMDIChild* second = Window->CreateImageWindow(std::move(other));
+        Window->MdiArea()->setActiveSubWindow(second);
+        Window->UpdateCommands();
+        if (!Window->tbRepeat->isEnabled())
+            return nullptr;
+        Window->btStartLikeLastClick();
+        return second;
+    }
+
 private slots:
     void init() {
         TfrmMDIParent::SetProgramDirectory(QStringLiteral(HUEBROOK_DATA_DIR));
@@ -220,14 +234,8 @@ private slots:
         TfrmMDIChild* first = w.CreateImageWindow(SpeckledImage());
         w.tbStartClick();
 
-        // Another image whose own extremes would give another correction.
-        auto other = SpeckledImage();
-        SetPixel(*other, 0, 0, ColorTriple(250, 250, 250));
-        TfrmMDIChild* second = w.CreateImageWindow(std::move(other));
-        w.MdiArea()->setActiveSubWindow(second);
-        w.UpdateCommands();
-        QVERIFY(w.tbRepeat->isEnabled());
-        w.btStartLikeLastClick();
+        TfrmMDIChild* second = RepeatOnAnotherImage();
+        QVERIFY(second);
         QCOMPARE(w.Captions.size(), 2);
         // Measured anew, the added bright pixel would push the fifth speck
         // below the white point; the remembered tables still make it white.
@@ -266,13 +274,8 @@ private slots:
         QCOMPARE(w.cmpPalette->Colors()[0]->Comment, std::string("marigold"));
         QVERIFY(w.RepeatSlots[OperationCorrectImage]);
 
-        auto other = SpeckledImage();
-        SetPixel(*other, 0, 0, ColorTriple(250, 250, 250));
-        TfrmMDIChild* second = w.CreateImageWindow(std::move(other));
-        w.MdiArea()->setActiveSubWindow(second);
-        w.UpdateCommands();
-        QVERIFY(w.tbRepeat->isEnabled());
-        w.btStartLikeLastClick();
+        TfrmMDIChild* second = RepeatOnAnotherImage();
+        QVERIFY(second);
         QCOMPARE(Pixel(second->Image(), 5, 10), Pixel(first->Image(), 5, 10));
         QVERIFY(Boxes.Texts.isEmpty());
 

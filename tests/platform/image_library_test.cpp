@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/TempFiles.h"
+
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -37,30 +39,6 @@ namespace {
 
 // ------------------------------------------------------------------ helpers
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "imagelib-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            Path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(Path, ignored);
-    }
-    std::string File(const std::string& name) const { return (Path / name).string(); }
-    fs::path Path;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // A picture of the given depth whose every pixel differs from its
 // neighbours, so that a swapped channel, a flipped row or a shifted column
@@ -216,7 +194,7 @@ int32_t Import(const std::string& path, TDIBImage& image, TProgressLog* log = nu
 
 class ImageLibrary : public testing::Test {
 protected:
-    TempFolder Folder;
+    TempFolder Folder{"imagelib"};
 };
 
 // ------------------------------------------------------------ round trips

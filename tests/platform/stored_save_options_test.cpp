@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/TempFiles.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -32,30 +34,6 @@ using platform::TStoredSaveOptions;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "stored-options-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            Path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(Path, ignored);
-    }
-    std::string File(const std::string& name) const { return (Path / name).string(); }
-    fs::path Path;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // Gradients with some grain: coded data of every kind, no flat areas.
 std::unique_ptr<TDIBImage> MakePicture(int width, int height, bool gray = false) {
@@ -135,7 +113,7 @@ private:
 
 class StoredSaveOptions : public testing::Test {
 protected:
-    TempFolder Folder;
+    TempFolder Folder{"stored-options"};
 };
 
 // ------------------------------------------------------------------- JPEG
