@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
+
 #include <cstdio>
 #include <string>
 
@@ -226,6 +228,41 @@ TEST(BatchRun, DoesTheGoodPicturesAndNamesTheDamagedOne) {
     const TBatchOutcome again = RunCaught(options);
     EXPECT_EQ(again.Status, BatchSomeFailed);
     EXPECT_TRUE(again.Messages.contains("already exists"));
+}
+
+// A camera's picture comes out of the batch as out of the program: upright,
+// with its camera data, and with its orientation saying so.
+TEST(BatchRun, KeepsTheCamerasMetadataAndTurnsThePictureUpright) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QDir dir(scratch.path());
+    const QString original = dir.filePath("camera.jpg");
+    ASSERT_TRUE(Save(*CastPicture(), original)); // 96 x 64 as stored
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(original).toStdString());
+        image->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "Quillfen";
+        exif["Exif.Image.Orientation"] = uint16_t(6); // turn a quarter clockwise to view
+        image->setExifData(exif);
+        image->writeMetadata();
+    }
+    TBatchOptions options;
+    options.PresetFile = WritePreset(dir);
+    options.Inputs = {original};
+    ASSERT_EQ(RunCaught(options).Status, BatchAllDone);
+
+    const QString result = dir.filePath("camera-corrected.jpg");
+    const auto picture = Load(result);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Width(), 64);
+    EXPECT_EQ(picture->Height(), 96);
+    Exiv2::Image::AutoPtr saved = Exiv2::ImageFactory::open(QFile::encodeName(result).toStdString());
+    saved->readMetadata();
+    const Exiv2::ExifData& exif = saved->exifData();
+    ASSERT_NE(exif.findKey(Exiv2::ExifKey("Exif.Image.Make")), exif.end());
+    EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Make"))->toString(), "Quillfen");
+    EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"))->toLong(), 1);
 }
 
 // --repeat applies the preset's tables exactly, whatever each picture holds.
