@@ -147,7 +147,8 @@ bool LoadRecipe(const TBatchOptions& options, TRecipeSource& source, QString& er
     TBatchRecipe& recipe = source.Recipe;
     if (!options.PresetFile.isEmpty()) {
         TPresetResult result = TPresetResult::Done;
-        source.Preset = LoadPresetFile(Local(options.PresetFile).toStdString(), DefaultConfigSettings({}), result);
+        source.Preset =
+            LoadPresetFile(QFile::encodeName(options.PresetFile).toStdString(), DefaultConfigSettings({}), result);
         if (!source.Preset) {
             error = QStringLiteral("the preset %1 %2").arg(options.PresetFile, PresetErrorText(result));
             return false;
