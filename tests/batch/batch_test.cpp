@@ -7,6 +7,9 @@
 #include "batch/BatchRun.h"
 #include "engine/TestImages.h"
 #include "imageio/ImageIO.h"
+#include "engine/CorrectImage.h"
+#include "engine/Lists.h"
+#include "mainwin/CorrectionBuilder.h"
 #include "mainwin/PresetFile.h"
 #include "platform/StoredSaveOptions.h"
 
@@ -20,6 +23,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -60,12 +64,40 @@ std::unique_ptr<TDIBImage> Load(const QString& path) {
 
 // A preset file with a fresh installation's parameters, and a correction
 // when given; the batch then never reads the user's settings.
-QString WritePreset(const QDir& folder, const TRepeatSlot* correction = nullptr) {
+QString WritePreset(const QDir& folder, const TRepeatSlot* correction = nullptr,
+                    const TConfigSettings& settings = DefaultConfigSettings({})) {
     const QString path = folder.filePath(QStringLiteral("preset.hbp"));
     TPaletteList collection;
-    EXPECT_EQ(SavePresetFile(QFile::encodeName(path).toStdString(), DefaultConfigSettings({}), collection, correction),
+    EXPECT_EQ(SavePresetFile(QFile::encodeName(path).toStdString(), settings, collection, correction),
               TPresetResult::Done);
     return path;
+}
+
+// "Correct image" as the program runs it on a picture just opened: its own
+// points measured, the extremes found, the background question answered.
+std::unique_ptr<TDIBImage> CorrectedAsTheProgramDoes(const TDIBImage& picture, TConfigSettings settings,
+                                                     TBackgroundAnswer answer) {
+    class TAnswers : public TCorrectionQuestions {
+    public:
+        explicit TAnswers(TBackgroundAnswer answer) : Answer(answer) {}
+        void InformAreasNotUsed() override {}
+        bool ConfirmBlackNearWhite() override { return true; }
+        bool ConfirmRegionColorMoved() override { return true; }
+        TBackgroundAnswer AskBackground(TConfigSettings&) override { return Answer; }
+        TBackgroundAnswer Answer;
+    } answers(answer);
+    auto image = std::make_unique<TDIBImage>();
+    EXPECT_TRUE(image->CreateLike(picture));
+    std::memcpy(image->Bits, picture.Bits, picture.ImageSize());
+    image->ComputeBlackWhitePoints();
+    TRefRegionList regions, areas;
+    TToneTableList tables;
+    CorrectionParams params;
+    params.AutoCorrection = true;
+    params.ToneTables = &tables;
+    EXPECT_EQ(BuildCorrectionParams({image.get(), &regions, &areas, &settings}, answers, params), TBuildResult::Built);
+    EXPECT_TRUE(CorrectImage(*image, *image, params, {}));
+    return image;
 }
 
 // Runs a batch with its messages caught.
@@ -263,6 +295,44 @@ TEST(BatchRun, KeepsTheCamerasMetadataAndTurnsThePictureUpright) {
     ASSERT_NE(exif.findKey(Exiv2::ExifKey("Exif.Image.Make")), exif.end());
     EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Make"))->toString(), "Quillfen");
     EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"))->toLong(), 1);
+}
+
+// The batch corrects exactly as the program does, whether or not the
+// settings read the picture's own points, and with either background answer.
+TEST(BatchRun, CorrectsAsTheProgramDoes) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QDir dir(scratch.path());
+    // A strong blue cast, so that the background question comes up.
+    auto picture = testimages::Blank(64, 48);
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            SetPixel(*picture, x, y, TColorTriple{uint8_t(120 + x * 2), uint8_t(40 + y), uint8_t(20 + x / 2)});
+    ASSERT_TRUE(Save(*picture, dir.filePath("cast.bmp")));
+
+    for (const bool sheetAndPaint : {true, false}) {
+        std::vector<std::vector<uint8_t>> byAnswer;
+        for (const TBackgroundAnswer answer : {TBackgroundAnswer::Special, TBackgroundAnswer::Usual}) {
+            SCOPED_TRACE(std::to_string(sheetAndPaint) + " " + std::to_string(int(answer)));
+            TConfigSettings settings = DefaultConfigSettings({});
+            settings.WhiteSheet = settings.BlackPaint = sheetAndPaint;
+            settings.Gamma = 1.3f;
+            TBatchOptions options;
+            options.PresetFile = WritePreset(dir, nullptr, settings);
+            options.Inputs = {dir.filePath("cast.bmp")};
+            options.Background = answer;
+            options.Overwrite = true;
+            options.Quiet = true;
+            ASSERT_EQ(RunCaught(options).Status, BatchAllDone);
+            const auto result = Load(dir.filePath("cast-corrected.bmp"));
+            ASSERT_TRUE(result);
+            const auto expected = CorrectedAsTheProgramDoes(*picture, settings, answer);
+            EXPECT_TRUE(testimages::SamePixels(*result, *expected));
+            byAnswer.push_back(testimages::PixelBytes(*result));
+        }
+        // The picture does ask the question: the two answers differ.
+        EXPECT_NE(byAnswer[0], byAnswer[1]);
+    }
 }
 
 // --repeat applies the preset's tables exactly, whatever each picture holds.
