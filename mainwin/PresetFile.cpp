@@ -164,7 +164,6 @@ std::unique_ptr<TPreset> LoadPresetFile(const std::string& path, const TConfigSe
 }
 
 void TakeCorrectionFields(const TConfigSettings& from, TConfigSettings& into) {
-    into.CreateNewWindow = from.CreateNewWindow;
     std::memcpy(into.PaletteColor, from.PaletteColor, sizeof(into.PaletteColor));
     into.FromReferenceMode = from.FromReferenceMode;
     into.ImageOperation = from.ImageOperation;

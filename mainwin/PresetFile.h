@@ -80,8 +80,9 @@ struct TPreset {
                                                       TPresetResult& result);
 
 // The fields of the working parameters that say how to correct, copied from
-// a preset into the program's record; where windows stand, how the program
-// asks and saves, and the size and resolution dialogs' units stay the user's.
+// a preset into the program's record; where windows stand, whether results
+// go to new windows, how the program asks and saves, and the size and
+// resolution dialogs' units stay the user's.
 void TakeCorrectionFields(const TConfigSettings& from, TConfigSettings& into);
 
 // Brings the correction fields into the ranges the controls allow, so that a

@@ -228,12 +228,14 @@ TEST(PresetFile, BringsParametersIntoRange) {
     TConfigSettings mine = Defaults();
     mine.ParamsWindowLeft = 77;
     mine.PromptToSave = 0;
+    mine.CreateNewWindow = 0;
     TakeCorrectionFields(ChosenSettings(), mine);
     EXPECT_EQ(mine.Gamma, 1.25f);
     EXPECT_EQ(mine.WhiteLevel, 4);
     EXPECT_EQ(mine.BackgroundValue(), 2.5L);
     EXPECT_EQ(mine.ParamsWindowLeft, 77);
     EXPECT_EQ(mine.PromptToSave, 0);
+    EXPECT_EQ(mine.CreateNewWindow, 0);
 }
 
 // A save that cannot be completed leaves the old preset as it was.
