@@ -3,6 +3,7 @@
 
 #include "engine/CorrectImage.h"
 #include "engine/Lists.h"
+#include "imageio/ImageFiles.h"
 #include "imageio/ImageIO.h"
 #include "imageio/SavedMetadata.h"
 #include "imageio/StoredPicture.h"
@@ -50,10 +51,7 @@ TBatchFileResult FailedWith(int32_t code) {
 // The result is saved in its own format with the options the original was
 // stored with when it has that format too, and otherwise with the program's.
 TExportOptions SaveOptionsFor(const QString& original, const QString& result, const TBatchRecipe& recipe) {
-    TExportOptions options;
-    options.PNGInterlaced = recipe.SaveSettings.PNGInterlaced != 0;
-    options.TIFFCompression = recipe.SaveSettings.TIFFCompression;
-    options.JPEGQuality = recipe.SaveSettings.JPEGQuality;
+    TExportOptions options = StoredExportOptions(recipe.SaveSettings);
     options.JPEGQualityPercent = recipe.JPEGQuality;
     const TImageFileFormat format = FileFormatOf(result);
     if (format != FileFormatOf(original))
@@ -154,17 +152,14 @@ TBatchFileResult CorrectPictureFile(const QString& original, const QString& resu
     if (!recipe.Overwrite && QFileInfo::exists(result))
         return Failed(QStringLiteral("its result %1 already exists (--overwrite replaces it)").arg(result));
     const TExportOptions options = SaveOptionsFor(original, result, recipe);
-    bool metadataKept = false;
+    bool metadataLost = false;
     const int32_t code = ExportWithMetadata(*image, result,
                                             Stage(progress, OpenShare + CorrectShare, 1 - OpenShare - CorrectShare),
-                                            options, metadata.get(), false, metadataKept);
+                                            options, metadata.get(), false, metadataLost);
     if (code != ImageIOOk)
         return FailedWith(code);
     TBatchFileResult done{true, QString()};
-    const TImageFileFormat format = FileFormatOf(result);
-    const bool holdsMetadata = format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png ||
-                               format == TImageFileFormat::Tiff;
-    if (metadata && holdsMetadata && !metadataKept)
+    if (metadataLost)
         done.Message = QStringLiteral("saved without its metadata, which could not be written");
     return done;
 }

@@ -244,10 +244,10 @@ bool SaveImageFile(TImageFileHost& host, TfrmMDIChild& window, const QString& fi
             host, FormatText(T(text::common::ProgressSaving), QFileInfo(fileName).fileName()));
         // Without its metadata the picture is still saved; formats that
         // cannot hold it simply go without.
-        bool metadataKept = false;
+        bool metadataLost = false;
         result = ExportWithMetadata(
             window.Image(), fileName, [&host](float fraction) { return host.ProgressStep(fraction); }, options,
-            window.Metadata.get(), true, metadataKept);
+            window.Metadata.get(), true, metadataLost);
     }
     cursor.Restore();
     if (result > 0)

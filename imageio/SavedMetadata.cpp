@@ -49,8 +49,8 @@ int32_t WriteWholeFile(const QString& fileName, const std::vector<uint8_t>& byte
 
 int32_t ExportWithMetadata(const TDIBImage& image, const QString& fileName, const TProgressCallback& progress,
                            const TExportOptions& options, const platform::TImageMetadata* metadata,
-                           bool syncNewFile, bool& metadataKept) {
-    metadataKept = false;
+                           bool syncNewFile, bool& metadataLost) {
+    metadataLost = false;
     const TImageFileFormat format = FileFormatOf(fileName);
     const bool holdsMetadata =
         format == TImageFileFormat::Jpeg || format == TImageFileFormat::Png || format == TImageFileFormat::Tiff;
@@ -62,6 +62,6 @@ int32_t ExportWithMetadata(const TDIBImage& image, const QString& fileName, cons
         return result;
     // EmbedInto leaves the bytes as they were when it fails.
     if (embeds)
-        metadataKept = metadata->EmbedInto(bytes, image.Width(), image.Height());
+        metadataLost = !metadata->EmbedInto(bytes, image.Width(), image.Height());
     return WriteWholeFile(fileName, bytes, syncNewFile);
 }

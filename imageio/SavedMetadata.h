@@ -22,8 +22,8 @@ void TurnUprightAsStored(std::unique_ptr<TDIBImage>& image, const platform::TIma
 // Saves the image as ExportFile does, with the metadata (when given, and the
 // format holds any) written into the file before it replaces the old one, so
 // that the file is written once and never seen without it. The results are
-// ExportFile's; metadataKept says whether the metadata went in (a file whose
-// metadata cannot be written is saved without it).
+// ExportFile's; metadataLost says that metadata was given for a format that
+// holds it but could not be written (the file is then saved without it).
 //
 // A file that replaces another always reaches the disk before it takes the
 // old one's place. A new file does too unless syncNewFile is false: a batch
@@ -32,4 +32,4 @@ void TurnUprightAsStored(std::unique_ptr<TDIBImage>& image, const platform::TIma
 [[nodiscard]] int32_t ExportWithMetadata(const TDIBImage& image, const QString& fileName,
                                          const TProgressCallback& progress, const TExportOptions& options,
                                          const platform::TImageMetadata* metadata, bool syncNewFile,
-                                         bool& metadataKept);
+                                         bool& metadataLost);

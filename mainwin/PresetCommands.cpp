@@ -23,14 +23,13 @@ QString T(const TTextId& id) {
     return Language().GetText(id);
 }
 
+// Why a preset could not be loaded.
 const TTextId& PresetErrorText(TPresetResult result) {
     switch (result) {
     case TPresetResult::NotPreset:
         return text::common::ErrorNotPreset;
     case TPresetResult::NewerVersion:
         return text::common::ErrorPresetVersion;
-    case TPresetResult::CannotWrite:
-        return text::common::ErrorPresetWrite;
     default:
         return text::common::ErrorPresetRead;
     }
@@ -90,7 +89,7 @@ bool TfrmMDIParent::WritePresetFile(const QString& fileName) {
     const TPresetResult result = SavePresetFile(QFile::encodeName(fileName).toStdString(), ConfigSettings,
                                                 cmpPalette->Colors(), RepeatSlots[OperationCorrectImage].get());
     if (result != TPresetResult::Done) {
-        ShowErrorBox(T(PresetErrorText(TPresetResult::CannotWrite)));
+        ShowErrorBox(T(text::common::ErrorPresetWrite));
         return false;
     }
     return true;

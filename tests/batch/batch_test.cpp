@@ -10,6 +10,7 @@
 #include "engine/CorrectImage.h"
 #include "engine/Lists.h"
 #include "mainwin/CorrectionBuilder.h"
+#include "mainwin/GoOnQuestions.h"
 #include "mainwin/PresetFile.h"
 #include "platform/StoredSaveOptions.h"
 
@@ -77,15 +78,7 @@ QString WritePreset(const QDir& folder, const TRepeatSlot* correction = nullptr,
 // points measured, the extremes found, the background question answered.
 std::unique_ptr<TDIBImage> CorrectedAsTheProgramDoes(const TDIBImage& picture, TConfigSettings settings,
                                                      TBackgroundAnswer answer) {
-    class TAnswers : public TCorrectionQuestions {
-    public:
-        explicit TAnswers(TBackgroundAnswer answer) : Answer(answer) {}
-        void InformAreasNotUsed() override {}
-        bool ConfirmBlackNearWhite() override { return true; }
-        bool ConfirmRegionColorMoved() override { return true; }
-        TBackgroundAnswer AskBackground(TConfigSettings&) override { return Answer; }
-        TBackgroundAnswer Answer;
-    } answers(answer);
+    TGoOnQuestions answers(answer);
     auto image = std::make_unique<TDIBImage>();
     EXPECT_TRUE(image->CreateLike(picture));
     std::memcpy(image->Bits, picture.Bits, picture.ImageSize());

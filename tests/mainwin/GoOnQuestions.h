@@ -5,11 +5,16 @@
 
 #include "mainwin/CorrectionBuilder.h"
 
-// Goes on at every question and corrects as usual when asked about a background.
+// Goes on at every question and gives the background answer it was made
+// with, the usual correction unless told otherwise.
 class TGoOnQuestions : public TCorrectionQuestions {
 public:
+    explicit TGoOnQuestions(TBackgroundAnswer background = TBackgroundAnswer::Usual) : Background(background) {}
     void InformAreasNotUsed() override {}
     bool ConfirmBlackNearWhite() override { return true; }
     bool ConfirmRegionColorMoved() override { return true; }
-    TBackgroundAnswer AskBackground(TConfigSettings&) override { return TBackgroundAnswer::Usual; }
+    TBackgroundAnswer AskBackground(TConfigSettings&) override { return Background; }
+
+private:
+    TBackgroundAnswer Background;
 };
